@@ -158,6 +158,10 @@ unsigned imagesize(int left, int top, int right, int bottom);
 void getimage(int left, int top, int right, int bottom, void* bitmap);
 void putimage(int left, int top, const void* bitmap, int op);
 
+// Machine side: puts the library back in its power-on state (no graphics mode initialised,
+// text mode, adapter as the machine is set up). Called by machine_reset.
+void graphics_reset();
+
 // Writes the visual page through the palette as a PNG file; false if it cannot be written.
 bool write_visual_page_png(const std::string& path);
 

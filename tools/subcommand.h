@@ -1,0 +1,26 @@
+// voqtool's subcommands: each lives in a cmd_*.cpp of its own and registers itself here.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace voqtool {
+
+using Args = std::vector<std::string>;
+// A subcommand gets its own arguments (without the program and subcommand names) and returns
+// the process exit status.
+using Handler = int (*)(const Args& args);
+
+struct Subcommand {
+  const char* name;
+  const char* usage;    // one line: arguments and what it does
+  Handler run;
+};
+
+// Adds a subcommand; used through the static Registration object in each cmd_*.cpp.
+void register_subcommand(const Subcommand& cmd);
+
+struct Registration {
+  explicit Registration(const Subcommand& cmd) { register_subcommand(cmd); }
+};
+
+}  // namespace voqtool
