@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/machine.h"
+
 namespace pc {
 
 // Driver numbers and modes.
@@ -158,9 +160,9 @@ unsigned imagesize(int left, int top, int right, int bottom);
 void getimage(int left, int top, int right, int bottom, void* bitmap);
 void putimage(int left, int top, const void* bitmap, int op);
 
-// Machine side: puts the library back in its power-on state (no graphics mode initialised,
-// text mode, adapter as the machine is set up). Called by machine_reset.
-void graphics_reset();
+// Machine side: puts the library and the display back in their power-on state (no graphics
+// mode initialised, text mode) for a machine with the given adapter. Called by machine_reset.
+void graphics_reset(Adapter adapter);
 
 // Writes the visual page through the palette as a PNG file; false if it cannot be written.
 bool write_visual_page_png(const std::string& path);
