@@ -33,6 +33,13 @@ inline uint8_t* page_pixels(int p) { return display().page_memory[p]; }
 // Marks rows y0..y1 of page p changed (only matters for the visual page).
 void display_touch(int page, int y0, int y1);
 
+// Sets the page geometry of a mode (height 200, 350 or 480; 4, 2 or 1 pages), clears every
+// page, and makes page 0 active and visual.
+void display_set_mode(int height, int pages);
+
+// Marks the whole visual page changed after a palette change.
+void display_palette_changed();
+
 // Converts an EGA colour value (bits rgbRGB) to 0xRRGGBB.
 uint32_t ega_to_rgb(uint8_t ega);
 

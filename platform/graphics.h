@@ -10,8 +10,9 @@
 namespace pc {
 
 // Driver numbers and modes.
-enum { DETECT = 0, EGA = 3, VGA = 9 };
-enum { VGALO = 0, VGAMED = 1, VGAHI = 2, EGALO = 0, EGAHI = 1 };
+enum { DETECT = 0, EGA = 3, EGAMONO = 5, VGA = 9 };
+enum { VGALO = 0, VGAMED = 1, VGAHI = 2, EGALO = 0, EGAHI = 1, EGAMONOHI = 3 };
+enum text_just { LEFT_TEXT = 0, CENTER_TEXT = 1, RIGHT_TEXT = 2, BOTTOM_TEXT = 0, TOP_TEXT = 2 };
 
 // Results of graphresult().
 enum {
