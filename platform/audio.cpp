@@ -1,0 +1,277 @@
+// The mixer: chip and speaker rendered on one sample grid and sent to the chosen output.
+#include "platform/audio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "platform/machine.h"
+#include "platform/speaker.h"
+
+namespace pc {
+
+namespace {
+
+// Samples rendered at a time for a file or memory capture while time runs on.
+constexpr uint64_t kBlock = 4096;
+// Samples the device asks for per callback (about 5 ms), and how far behind the machine's
+// clock the device plays, so that every change of a stretch is known when it is rendered.
+constexpr int kDeviceBuffer = 256;
+constexpr uint64_t kDeviceLag = kDeviceBuffer + 100;
+// The device follows the machine's clock: off by more than this, it nudges a sample; off
+// by more than kDeviceJump it jumps (after a stall of the host, or time that leapt ahead).
+constexpr int64_t kDeviceNudge = 25;   // about 0.5 ms
+constexpr int64_t kDeviceJump = 2500;  // about 50 ms
+
+// Guards the output state below against the audio thread.
+std::recursive_mutex lock;
+// Where the sound goes.
+AudioSink sink = AudioSink::None;
+// The chip's renderer, if a chip is there.
+std::atomic<AudioSource> chip_source{nullptr};
+// Next grid sample to render.
+uint64_t next_sample = 0;
+// Grid sample the capture began at.
+uint64_t first_sample = 0;
+// The WAV file being written, and whether a write to it failed.
+FILE* wav = nullptr;
+bool wav_failed = false;
+uint64_t wav_frames = 0;
+// The memory capture.
+std::vector<int16_t> memory;
+// The latest samples written to a file or memory, for audio_recent_peak.
+std::vector<int16_t> recent;
+// The open host device (0 when none) and whether this module started SDL's audio.
+SDL_AudioDeviceID device = 0;
+bool sdl_audio_started = false;
+// Scratch for one rendered stretch.
+std::vector<int32_t> scratch;
+
+// Renders grid samples [first, first + n) of the whole mix into out.
+void mix(int16_t* out, size_t n, uint64_t first) {
+  scratch.assign(n, 0);
+  if (AudioSource chip = chip_source.load()) chip(scratch.data(), n, first);
+  speaker_render(scratch.data(), n, first * kPitHz, kAudioRate, kSpeakerAmplitude);
+  for (size_t i = 0; i < n; ++i) out[i] = int16_t(std::clamp(scratch[i], -32768, 32767));
+}
+
+void put_le(uint8_t* p, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+bool write_wav_header(uint64_t frames) {
+  uint8_t h[44];
+  const uint32_t data_bytes = uint32_t(std::min<uint64_t>(frames * 2, 0xFFFFFFFFu - 36));
+  std::memcpy(h, "RIFF", 4);
+  put_le(h + 4, 36 + data_bytes, 4);
+  std::memcpy(h + 8, "WAVEfmt ", 8);
+  put_le(h + 16, 16, 4);            // fmt chunk size
+  put_le(h + 20, 1, 2);             // PCM
+  put_le(h + 22, 1, 2);             // mono
+  put_le(h + 24, kAudioRate, 4);
+  put_le(h + 28, kAudioRate * 2, 4);
+  put_le(h + 32, 2, 2);             // block align
+  put_le(h + 34, 16, 2);            // bits per sample
+  std::memcpy(h + 36, "data", 4);
+  put_le(h + 40, data_bytes, 4);
+  return std::fseek(wav, 0, SEEK_SET) == 0 && std::fwrite(h, 1, 44, wav) == 44;
+}
+
+void keep_recent(const int16_t* s, size_t n) {
+  constexpr size_t kKeep = kAudioRate;  // one second
+  recent.insert(recent.end(), s, s + n);
+  if (recent.size() > 2 * kKeep) recent.erase(recent.begin(), recent.end() - kKeep);
+}
+
+// Renders a capture up to grid sample `until`.
+void render_capture(uint64_t until) {
+  std::vector<int16_t> block;
+  while (next_sample < until) {
+    const size_t n = size_t(std::min<uint64_t>(until - next_sample, kBlock));
+    block.resize(n);
+    mix(block.data(), n, next_sample);
+    next_sample += n;
+    keep_recent(block.data(), n);
+    if (sink == AudioSink::Memory) {
+      memory.insert(memory.end(), block.begin(), block.end());
+    } else if (wav) {
+      // Samples go out little-endian whatever the host is.
+      std::vector<uint8_t> bytes(n * 2);
+      for (size_t i = 0; i < n; ++i) put_le(&bytes[2 * i], uint16_t(block[i]), 2);
+      if (std::fwrite(bytes.data(), 1, bytes.size(), wav) != bytes.size()) wav_failed = true;
+      wav_frames += n;
+    }
+  }
+}
+
+// The device's callback, on the host's audio thread: renders the stretch that lies
+// kDeviceLag samples behind the machine's clock, keeping the stream continuous.
+void device_callback(void*, Uint8* stream, int len) {
+  int16_t* out = reinterpret_cast<int16_t*>(stream);
+  const size_t n = size_t(len) / 2;
+  std::lock_guard<std::recursive_mutex> g(lock);
+  if (sink != AudioSink::Device) {
+    std::memset(stream, 0, size_t(len));
+    return;
+  }
+  const uint64_t now = audio_sample_at(machine_cycles());
+  const int64_t ideal = int64_t(now) - int64_t(kDeviceLag);
+  const int64_t off = ideal - int64_t(next_sample);
+  if (off > kDeviceJump || off < -kDeviceJump) {
+    // Far off: render the skipped stretch nowhere (so the sources keep their order) and go on
+    // from where the clock is.
+    if (off > 0) {
+      std::vector<int16_t> skipped(size_t(std::min<int64_t>(off, 1 << 20)));
+      mix(skipped.data(), skipped.size(), next_sample);
+      next_sample += skipped.size();
+    }
+    if (int64_t(next_sample) < ideal) next_sample = uint64_t(ideal);
+  }
+  if (off > kDeviceNudge) {
+    // Behind the clock: render one sample more and drop it.
+    std::vector<int16_t> tmp(n + 1);
+    mix(tmp.data(), n + 1, next_sample);
+    std::memcpy(out, tmp.data() + 1, n * 2);
+    next_sample += n + 1;
+  } else if (off < -kDeviceNudge && int64_t(next_sample) > 0) {
+    // Ahead of the clock: render one sample less and repeat the last one.
+    mix(out, n - 1, next_sample);
+    out[n - 1] = n > 1 ? out[n - 2] : 0;
+    next_sample += n - 1;
+  } else {
+    mix(out, n, next_sample);
+    next_sample += n;
+  }
+}
+
+void close_device() {
+  if (device) {
+    SDL_CloseAudioDevice(device);
+    device = 0;
+  }
+  if (sdl_audio_started) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl_audio_started = false;
+  }
+}
+
+// Starts a capture or the device: the grid position begins at the machine's current time.
+void begin(AudioSink to) {
+  next_sample = audio_sample_at(machine_cycles());
+  first_sample = next_sample;
+  memory.clear();
+  recent.clear();
+  sink = to;
+  speaker_listen(true);
+}
+
+}  // namespace
+
+uint64_t audio_sample_at(uint64_t cycles) {
+  return (cycles * kAudioRate + kPitHz - 1) / kPitHz;
+}
+
+uint64_t audio_sample_cycles(uint64_t k) { return (k * kPitHz + kAudioRate - 1) / kAudioRate; }
+
+void audio_set_chip_source(AudioSource source) { chip_source.store(source); }
+
+bool audio_open_device() {
+  audio_close();
+  if (!SDL_WasInit(SDL_INIT_AUDIO)) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    sdl_audio_started = true;
+  }
+  SDL_AudioSpec want{};
+  want.freq = int(kAudioRate);
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = kDeviceBuffer;
+  want.callback = device_callback;
+  SDL_AudioSpec have{};
+  // No changes allowed: SDL converts our stream to whatever the device takes.
+  device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (!device) {
+    close_device();
+    return false;
+  }
+  {
+    std::lock_guard<std::recursive_mutex> g(lock);
+    begin(AudioSink::Device);
+    next_sample = next_sample > kDeviceLag ? next_sample - kDeviceLag : 0;
+  }
+  SDL_PauseAudioDevice(device, 0);
+  return true;
+}
+
+bool audio_open_wav(const std::string& path) {
+  audio_close();
+  std::lock_guard<std::recursive_mutex> g(lock);
+  wav = std::fopen(path.c_str(), "wb");
+  if (!wav) return false;
+  wav_failed = !write_wav_header(0);
+  wav_frames = 0;
+  begin(AudioSink::Wav);
+  return true;
+}
+
+void audio_open_memory() {
+  audio_close();
+  std::lock_guard<std::recursive_mutex> g(lock);
+  begin(AudioSink::Memory);
+}
+
+bool audio_close() {
+  bool ok = true;
+  if (device) {
+    {
+      std::lock_guard<std::recursive_mutex> g(lock);
+      sink = AudioSink::None;
+    }
+    close_device();
+  }
+  std::lock_guard<std::recursive_mutex> g(lock);
+  if (sink == AudioSink::Wav || sink == AudioSink::Memory) {
+    render_capture(audio_sample_at(machine_cycles()));
+  }
+  if (wav) {
+    if (!write_wav_header(wav_frames)) wav_failed = true;
+    if (std::fclose(wav) != 0) wav_failed = true;
+    wav = nullptr;
+    ok = !wav_failed;
+  }
+  // A memory capture stays readable after closing.
+  sink = AudioSink::None;
+  speaker_listen(false);
+  return ok;
+}
+
+AudioSink audio_sink() {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  return sink;
+}
+
+void audio_advance(uint64_t now_cycles, bool flush) {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  if (sink != AudioSink::Wav && sink != AudioSink::Memory) return;
+  const uint64_t until = audio_sample_at(now_cycles);
+  if (until <= next_sample) return;
+  if (!flush && until - next_sample < kBlock) return;
+  render_capture(until);
+}
+
+const std::vector<int16_t>& audio_samples() { return memory; }
+uint64_t audio_first_sample() { return first_sample; }
+
+int audio_recent_peak(size_t count) {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  const size_t from = recent.size() > count ? recent.size() - count : 0;
+  int peak = 0;
+  for (size_t i = from; i < recent.size(); ++i) peak = std::max(peak, std::abs(int(recent[i])));
+  return peak;
+}
+
+}  // namespace pc

@@ -1,0 +1,59 @@
+// Audio output of the emulated PC: the FM chip and the PC speaker mixed into one 16-bit mono
+// stream at the chip's rate, sent to the host's audio device (a person runs a program), to a
+// WAV file (voqtool), to memory (tests) or nowhere.
+//
+// Every sound source renders on one sample grid anchored at machine time 0: sample k covers
+// the machine time [k, k + 1) x kPitHz / kAudioRate cycles. A chip write or speaker change
+// stamped with machine time t therefore takes effect at sample ceil(t x kAudioRate / kPitHz),
+// exactly in a file, and within a millisecond on the device.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+// Output rate: the YM3812's own sample rate (3.579545 MHz / 72).
+constexpr uint32_t kAudioRate = 49716;
+
+enum class AudioSink { None, Device, Wav, Memory };
+
+// A source of sound on the grid: adds n samples, from grid sample `first` on, to acc.
+using AudioSource = void (*)(int32_t* acc, size_t n, uint64_t first);
+
+// The FM card registers its renderer here (nullptr: no chip sound).
+void audio_set_chip_source(AudioSource source);
+
+// Opens the host audio device and plays from now on. Returns false, and leaves the output
+// silent, when the host has no audio device.
+bool audio_open_device();
+// Captures everything from the current machine time on into a WAV file. False if the file
+// cannot be created.
+bool audio_open_wav(const std::string& path);
+// Captures into memory (read with audio_samples).
+void audio_open_memory();
+// Renders what is due, finishes a WAV file, closes the device; the output is then nowhere.
+// Returns false if writing the WAV file failed.
+bool audio_close();
+AudioSink audio_sink();
+
+// Renders a file or memory capture up to machine time `now_cycles`. Cheap to call often: it
+// renders in blocks unless `flush` is set. The device renders by itself.
+void audio_advance(uint64_t now_cycles, bool flush = false);
+
+// The samples captured in memory so far, and the grid sample the capture began at.
+const std::vector<int16_t>& audio_samples();
+uint64_t audio_first_sample();
+// Peak absolute level of the most recent `count` samples written to a file or memory.
+int audio_recent_peak(size_t count);
+
+// Grid arithmetic: the first sample at or after machine time `cycles`, and the machine time at
+// which sample `k` begins.
+uint64_t audio_sample_at(uint64_t cycles);
+uint64_t audio_sample_cycles(uint64_t k);
+
+// Level of the speaker's square wave in the mix (of 32,767).
+constexpr int kSpeakerAmplitude = 8000;
+
+}  // namespace pc

@@ -1,0 +1,192 @@
+// The PC speaker: PIT channel 2 in square-wave mode feeding the speaker through the two gate
+// bits of port 0x61. Every change is stamped with the machine time of the port access; the
+// renderer replays the changes at their exact times, integrating the square wave over each
+// output sample.
+#include "platform/speaker.h"
+
+#include <deque>
+#include <mutex>
+
+#include "platform/machine.h"
+
+namespace pc {
+
+namespace {
+
+// What the speaker does from a moment on: the square wave of `divisor` cycles whose first
+// high half began at `origin` (the last counter load), audible when `on`.
+struct WaveState {
+  uint32_t divisor = 65536;
+  bool on = false;
+  uint64_t origin = 0;
+};
+
+// A change waiting for the renderer: the state that holds from `cycles` on.
+struct Change {
+  uint64_t cycles;
+  WaveState state;
+};
+
+// Guards everything below: the main flow programs the speaker, the audio thread renders it.
+std::mutex lock;
+// Channel-2 divisor as last loaded (1..65,536).
+uint32_t divisor_now = 65536;
+// Last value written to port 0x61 (only the two gate bits matter here).
+uint8_t gate_now = 0;
+// The wave as the program has set it, after its latest change.
+WaveState written;
+// Changes not yet rendered, oldest first.
+std::deque<Change> pending;
+// The wave as the renderer has reached it.
+WaveState rendered;
+// Whether an output renders the speaker (changes are queued only then).
+bool listening = false;
+// Whether the trace keeps changes, and the changes it kept.
+bool tracing = false;
+std::vector<SpeakerTone> trace;
+// Machine time of the last change.
+uint64_t last_change = 0;
+
+void record(uint64_t now) {
+  written.divisor = divisor_now;
+  written.on = (gate_now & 3) == 3;
+  last_change = now;
+  if (listening) pending.push_back({now, written});
+  else rendered = written;
+  if (tracing) trace.push_back({now, written.divisor, written.on});
+}
+
+// Integral of the wave (+1 high, -1 low) from its origin up to `t`, all in units of
+// 1 / rate cycles. Mode 3 keeps the output high for the larger half of an odd divisor.
+int64_t wave_integral(const WaveState& w, uint64_t t_u, uint64_t origin_u, uint32_t rate) {
+  if (t_u <= origin_u) return 0;
+  const uint64_t period = uint64_t(w.divisor) * rate;
+  const uint64_t high = uint64_t((w.divisor + 1) / 2) * rate;
+  const uint64_t low = period - high;
+  const uint64_t since = t_u - origin_u;
+  const uint64_t whole = since / period;
+  const uint64_t part = since - whole * period;
+  const int64_t base = int64_t(whole) * (int64_t(high) - int64_t(low));
+  return base + (part < high ? int64_t(part) : int64_t(2 * high) - int64_t(part));
+}
+
+// Integral of the audible wave over [a_u, b_u).
+int64_t span_integral(const WaveState& w, uint64_t a_u, uint64_t b_u, uint32_t rate) {
+  if (!w.on || b_u <= a_u) return 0;
+  const uint64_t origin_u = w.origin * rate;
+  return wave_integral(w, b_u, origin_u, rate) - wave_integral(w, a_u, origin_u, rate);
+}
+
+}  // namespace
+
+double SpeakerTone::hz() const { return on ? double(kPitHz) / double(divisor) : 0.0; }
+
+void speaker_reset() {
+  std::lock_guard<std::mutex> g(lock);
+  divisor_now = 65536;
+  gate_now = 0;
+  written = WaveState{};
+  rendered = WaveState{};
+  pending.clear();
+  listening = false;
+  tracing = false;
+  trace.clear();
+  last_change = 0;
+}
+
+void speaker_set_divisor(uint32_t divisor, uint64_t now_cycles) {
+  std::lock_guard<std::mutex> g(lock);
+  divisor_now = divisor == 0 ? 65536 : divisor;
+  // Loading a count restarts the counter: the new wave begins with a full high half.
+  written.origin = now_cycles;
+  record(now_cycles);
+}
+
+void speaker_set_gate(uint8_t port61, uint64_t now_cycles) {
+  std::lock_guard<std::mutex> g(lock);
+  const bool gate_rises = (port61 & 1) && !(gate_now & 1);
+  gate_now = port61;
+  // A rising gate reloads the counter; a gate held high lets the wave run on undisturbed.
+  if (gate_rises) written.origin = now_cycles;
+  record(now_cycles);
+}
+
+uint8_t speaker_gate() {
+  std::lock_guard<std::mutex> g(lock);
+  return gate_now;
+}
+
+void speaker_trace_enable(bool on) {
+  std::lock_guard<std::mutex> g(lock);
+  tracing = on;
+}
+
+std::vector<SpeakerTone> speaker_trace() {
+  std::lock_guard<std::mutex> g(lock);
+  return trace;
+}
+
+void speaker_trace_clear() {
+  std::lock_guard<std::mutex> g(lock);
+  trace.clear();
+}
+
+void speaker_listen(bool on) {
+  std::lock_guard<std::mutex> g(lock);
+  listening = on;
+  if (!on) {
+    pending.clear();
+    rendered = written;
+  }
+}
+
+bool speaker_sounding() {
+  std::lock_guard<std::mutex> g(lock);
+  return written.on;
+}
+
+uint64_t speaker_last_change() {
+  std::lock_guard<std::mutex> g(lock);
+  return last_change;
+}
+
+void speaker_render(int32_t* acc, size_t n, uint64_t start_u, uint32_t rate, int amplitude) {
+  if (n == 0) return;
+  const uint64_t end_u = start_u + uint64_t(n) * kPitHz;
+  // Take the changes that fall into this stretch; the rest stay queued.
+  std::deque<Change> due;
+  WaveState w;
+  {
+    std::lock_guard<std::mutex> g(lock);
+    while (!pending.empty() && pending.front().cycles * rate < end_u) {
+      due.push_back(pending.front());
+      pending.pop_front();
+    }
+    w = rendered;
+  }
+  if (!w.on && due.empty()) {
+    return;  // silent all through: nothing to add
+  }
+  uint64_t s = start_u;
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t e = s + kPitHz;
+    int64_t sum = 0;
+    uint64_t at = s;
+    while (!due.empty() && due.front().cycles * rate < e) {
+      const uint64_t change_u = due.front().cycles * rate;
+      if (change_u > at) {
+        sum += span_integral(w, at, change_u, rate);
+        at = change_u;
+      }
+      w = due.front().state;
+      due.pop_front();
+    }
+    sum += span_integral(w, at, e, rate);
+    acc[i] += int32_t(sum * amplitude / int64_t(kPitHz));
+    s = e;
+  }
+  std::lock_guard<std::mutex> g(lock);
+  rendered = w;
+}
+
+}  // namespace pc
