@@ -1,0 +1,140 @@
+// Our YM3812 (OPL2) FM synthesis chip: 9 two-operator channels (or 6 plus five rhythm drums),
+// four waveforms, envelope generator, tremolo and vibrato, two timers and the status port.
+//
+// The chip has no clock of its own: the host clocks it by asking for samples (generate) and
+// writes registers between samples. One sample is 72 master clocks of 3,579,545 Hz, which is
+// exactly 24 cycles of the PC's 1,193,180 Hz PIT input clock (both come from one 14.318 MHz
+// crystal, divided by 4 and by 12).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace pc {
+
+// Sample rate written into WAV headers (the chip's rate is 49,715.9 Hz).
+constexpr int kOplSampleRate = 49716;
+// PIT input cycles per chip sample.
+constexpr uint64_t kOplCyclesPerSample = 24;
+
+// The two timers and the status register (registers 2, 3 and 4). They count chip samples:
+// timer 1 ticks once every 4 samples, timer 2 once every 16, from a prescaler that runs freely
+// with the chip's sample count. Advancing is O(1) in the number of samples, so a card can keep
+// the status port exact for any bus time without rendering audio.
+class OplTimers {
+ public:
+  OplTimers() { reset(); }
+  void reset();
+  // Register 2 (timer 1 preset), 3 (timer 2 preset) or 4 (control); other registers ignored.
+  void write(uint8_t reg, uint8_t value);
+  // Runs the samples from_sample .. from_sample + n - 1; returns how many times timer 1
+  // overflowed meanwhile.
+  uint64_t advance(uint64_t from_sample, uint64_t n);
+  // How many samples after from_sample timer 1 next overflows (0 = while processing
+  // from_sample itself); kNever when it is stopped.
+  uint64_t samples_to_t1_overflow(uint64_t from_sample) const;
+  // Status port: 0x80 IRQ, 0x40 timer 1 flag, 0x20 timer 2 flag.
+  uint8_t status() const;
+
+  static constexpr uint64_t kNever = ~uint64_t{0};
+
+ private:
+  struct Timer {
+    uint8_t preset;   // value loaded at start and at each overflow
+    uint8_t count;    // the up-counter
+    bool running;     // started by register 4
+    bool masked;      // register 4 mask bit: overflows set no flag
+    bool flag;        // overflow flag shown in the status port
+  };
+  // Runs ticks of one timer; returns its overflows.
+  static uint64_t run(Timer& t, uint64_t ticks);
+  // Timer 1 (80 us ticks) and timer 2 (320 us ticks).
+  Timer timer_[2];
+};
+
+// The chip's ROM tables in the form the operators use them.
+struct OplTables {
+  // Waveform w at 10-bit phase p: log-sine attenuation (256 = 6 dB), 0x1000 for silence, with
+  // bit 15 set on the negative half.
+  uint16_t wave[4][1024];
+  // Output magnitude for a total log attenuation x (wave + envelope x 8): the exponential ROM
+  // with its implicit leading bit, shifted down by whole octaves.
+  uint16_t magnitude[8192];
+};
+const OplTables& opl_tables();
+
+class Ym3812 {
+ public:
+  Ym3812();
+  // Power-on state: every register 0, every operator silent, timers stopped, counters at 0.
+  void reset();
+  // A register write; it takes effect from the next generated sample.
+  void write(uint8_t reg, uint8_t value);
+  // Last value written to a register.
+  uint8_t reg(uint8_t r) const { return regs_[r]; }
+  // The status port (timer flags and IRQ bit; the low five bits read 0).
+  uint8_t read_status() const { return timers_.status(); }
+  // Generates n samples (16-bit, as the DAC puts them out); out may be null to let time pass
+  // without keeping the sound.
+  void generate(int16_t* out, size_t n);
+  // Samples generated since reset.
+  uint64_t sample_count() const { return sample_; }
+
+ private:
+  enum EgState : uint8_t { kAttack, kDecay, kSustain, kRelease };
+
+  struct Operator {
+    uint32_t phase;        // 19-bit phase accumulator; the top 10 bits are the wave phase
+    uint32_t inc;          // phase increment per sample, vibrato included
+    uint16_t env;          // envelope attenuation, 9 bits, 0.1875 dB a unit
+    EgState state;         // envelope stage
+    bool keyed;            // key state seen at the last sample
+    uint8_t key_src;       // key sources: 1 channel key, 2 rhythm drum key, 4 CSM
+    int32_t out;           // output of this sample (13-bit signed)
+    int32_t prev_out;      // output of the sample before (feedback)
+    // Derived from the registers:
+    uint16_t base_att;     // TL x 4 + KSL attenuation
+    uint8_t rate[4];       // effective envelope rate for each stage (0 = frozen)
+    uint8_t sl;            // sustain level in units of 16 (SL 15 -> 31)
+    bool am;               // tremolo on
+    bool vib;              // vibrato on
+    const uint16_t* wave;  // current waveform table
+  };
+
+  struct Channel {
+    Operator op[2];        // modulator, carrier
+    uint16_t fnum;         // 10-bit F-number
+    uint8_t block;         // octave 0..7
+    uint8_t fb_shift;      // 9 - FB, or 0 for no feedback
+    bool additive;         // connection bit: outputs added instead of FM
+  };
+
+  // Register decoding (opl3812_registers.cpp).
+  Operator* op_at(uint8_t offset, int* channel);
+  void update_op(int ch, int slot);
+  void update_channel(int ch);
+  void update_increment(int ch, int slot);
+  void update_keys();
+  uint8_t op_reg(int ch, int slot, uint8_t base) const;
+
+  // Envelope generator (opl3812_envelope.cpp).
+  void key_on(Operator& o);
+  void key_off(Operator& o);
+  void envelope_clock();
+
+  // Operators, rhythm and mixing (opl3812_operators.cpp).
+  void generate_run(int16_t* out, size_t n);
+  int32_t rhythm_sample(uint32_t am_att);
+  void refresh_vibrato();
+
+  uint8_t regs_[256];      // every register as last written
+  Channel ch_[9];          // the channels and their operators
+  OplTimers timers_;       // timers and status flags
+  uint64_t sample_;        // samples generated since reset: drives the LFOs and prescalers
+  uint32_t eg_counter_;    // envelope clock counter (one count every other sample)
+  uint32_t noise_;         // 23-bit noise shift register
+  uint8_t vib_pos_;        // vibrato step the increments were last computed for
+  bool keys_dirty_;        // a key source changed: look for key edges before the next sample
+  bool rhythm_;            // register 0xBD bit 5
+};
+
+}  // namespace pc
