@@ -55,7 +55,8 @@ std::vector<int32_t> scratch;
 void mix(int16_t* out, size_t n, uint64_t first) {
   scratch.assign(n, 0);
   if (AudioSource chip = chip_source.load()) chip(scratch.data(), n, first);
-  speaker_render(scratch.data(), n, first * kPitHz, kAudioRate, kSpeakerAmplitude);
+  speaker_render(scratch.data(), n, first * kAudioCyclesPerSample, kAudioCyclesPerSample,
+                 kSpeakerAmplitude);
   for (size_t i = 0; i < n; ++i) out[i] = int16_t(std::clamp(scratch[i], -32768, 32767));
 }
 
@@ -172,10 +173,10 @@ void begin(AudioSink to) {
 }  // namespace
 
 uint64_t audio_sample_at(uint64_t cycles) {
-  return (cycles * kAudioRate + kPitHz - 1) / kPitHz;
+  return (cycles + kAudioCyclesPerSample - 1) / kAudioCyclesPerSample;
 }
 
-uint64_t audio_sample_cycles(uint64_t k) { return (k * kPitHz + kAudioRate - 1) / kAudioRate; }
+uint64_t audio_sample_cycles(uint64_t k) { return k * kAudioCyclesPerSample; }
 
 void audio_set_chip_source(AudioSource source) { chip_source.store(source); }
 

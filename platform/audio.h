@@ -3,9 +3,11 @@
 // WAV file (voqtool), to memory (tests) or nowhere.
 //
 // Every sound source renders on one sample grid anchored at machine time 0: sample k covers
-// the machine time [k, k + 1) x kPitHz / kAudioRate cycles. A chip write or speaker change
-// stamped with machine time t therefore takes effect at sample ceil(t x kAudioRate / kPitHz),
-// exactly in a file, and within a millisecond on the device.
+// the PIT cycles [24k, 24k + 24), the chip's own sample period (the chip's 3.58 MHz clock and
+// the PIT's input clock come from one crystal; 72 chip clocks are 24 PIT cycles). A chip write
+// or speaker change stamped with machine time t therefore takes effect at sample ceil(t / 24)
+// (the speaker within its sample, at its exact cycle), exactly in a file, and within a
+// millisecond on the device.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +16,10 @@
 
 namespace pc {
 
-// Output rate: the YM3812's own sample rate (3.579545 MHz / 72).
+// Output rate: the YM3812's own sample rate (3.579545 MHz / 72), as a WAV header states it.
 constexpr uint32_t kAudioRate = 49716;
+// PIT cycles per output sample.
+constexpr uint32_t kAudioCyclesPerSample = 24;
 
 enum class AudioSink { None, Device, Wav, Memory };
 

@@ -39,6 +39,10 @@ WaveState written;
 std::deque<Change> pending;
 // The wave as the renderer has reached it.
 WaveState rendered;
+// The mean of the wave over the previous output sample (scaled to the amplitude): each
+// sample is the average of its own and its predecessor's mean, a triangle filter that takes
+// tones far above the output rate down to a few percent instead of letting them alias.
+int64_t last_box = 0;
 // Whether an output renders the speaker (changes are queued only then).
 bool listening = false;
 // Whether the trace keeps changes, and the changes it kept.
@@ -56,25 +60,27 @@ void record(uint64_t now) {
   if (tracing) trace.push_back({now, written.divisor, written.on});
 }
 
-// Integral of the wave (+1 high, -1 low) from its origin up to `t`, all in units of
-// 1 / rate cycles. Mode 3 keeps the output high for the larger half of an odd divisor.
-int64_t wave_integral(const WaveState& w, uint64_t t_u, uint64_t origin_u, uint32_t rate) {
-  if (t_u <= origin_u) return 0;
-  const uint64_t period = uint64_t(w.divisor) * rate;
-  const uint64_t high = uint64_t((w.divisor + 1) / 2) * rate;
+// Integral of the wave (+1 high, -1 low) from its origin up to cycle t. Mode 3 keeps the
+// output high for the larger half of an odd divisor.
+int64_t wave_integral(const WaveState& w, uint64_t t) {
+  if (t <= w.origin) return 0;
+  const uint64_t period = w.divisor;
+  const uint64_t high = (w.divisor + 1) / 2;
   const uint64_t low = period - high;
-  const uint64_t since = t_u - origin_u;
+  const uint64_t since = t - w.origin;
   const uint64_t whole = since / period;
   const uint64_t part = since - whole * period;
   const int64_t base = int64_t(whole) * (int64_t(high) - int64_t(low));
   return base + (part < high ? int64_t(part) : int64_t(2 * high) - int64_t(part));
 }
 
-// Integral of the audible wave over [a_u, b_u).
-int64_t span_integral(const WaveState& w, uint64_t a_u, uint64_t b_u, uint32_t rate) {
-  if (!w.on || b_u <= a_u) return 0;
-  const uint64_t origin_u = w.origin * rate;
-  return wave_integral(w, b_u, origin_u, rate) - wave_integral(w, a_u, origin_u, rate);
+// Integral of the audible wave over the cycles [a, b). A wave whose period is shorter than two
+// output samples lies above the output's band and above hearing (the speaker's highest
+// divisors come from negative frequencies gone unsigned): it adds nothing rather than an
+// alias.
+int64_t span_integral(const WaveState& w, uint64_t a, uint64_t b, uint32_t span) {
+  if (!w.on || b <= a || w.divisor < 2 * span) return 0;
+  return wave_integral(w, b) - wave_integral(w, a);
 }
 
 }  // namespace
@@ -88,6 +94,7 @@ void speaker_reset() {
   written = WaveState{};
   rendered = WaveState{};
   pending.clear();
+  last_box = 0;
   listening = false;
   tracing = false;
   trace.clear();
@@ -150,43 +157,49 @@ uint64_t speaker_last_change() {
   return last_change;
 }
 
-void speaker_render(int32_t* acc, size_t n, uint64_t start_u, uint32_t rate, int amplitude) {
-  if (n == 0) return;
-  const uint64_t end_u = start_u + uint64_t(n) * kPitHz;
+void speaker_render(int32_t* acc, size_t n, uint64_t start, uint32_t span, int amplitude) {
+  if (n == 0 || span == 0) return;
+  const uint64_t end = start + uint64_t(n) * span;
   // Take the changes that fall into this stretch; the rest stay queued.
   std::deque<Change> due;
   WaveState w;
   {
     std::lock_guard<std::mutex> g(lock);
-    while (!pending.empty() && pending.front().cycles * rate < end_u) {
+    while (!pending.empty() && pending.front().cycles < end) {
       due.push_back(pending.front());
       pending.pop_front();
     }
     w = rendered;
   }
-  if (!w.on && due.empty()) {
-    return;  // silent all through: nothing to add
+  int64_t prev;
+  {
+    std::lock_guard<std::mutex> g(lock);
+    prev = last_box;
   }
-  uint64_t s = start_u;
+  if (!w.on && due.empty() && prev == 0) return;  // silent all through: nothing to add
+  uint64_t s = start;
   for (size_t i = 0; i < n; ++i) {
-    const uint64_t e = s + kPitHz;
+    const uint64_t e = s + span;
     int64_t sum = 0;
     uint64_t at = s;
-    while (!due.empty() && due.front().cycles * rate < e) {
-      const uint64_t change_u = due.front().cycles * rate;
-      if (change_u > at) {
-        sum += span_integral(w, at, change_u, rate);
-        at = change_u;
+    while (!due.empty() && due.front().cycles < e) {
+      const uint64_t change = due.front().cycles;
+      if (change > at) {
+        sum += span_integral(w, at, change, span);
+        at = change;
       }
       w = due.front().state;
       due.pop_front();
     }
-    sum += span_integral(w, at, e, rate);
-    acc[i] += int32_t(sum * amplitude / int64_t(kPitHz));
+    sum += span_integral(w, at, e, span);
+    const int64_t box = sum * amplitude / int64_t(span);
+    acc[i] += int32_t((box + prev) / 2);
+    prev = box;
     s = e;
   }
   std::lock_guard<std::mutex> g(lock);
   rendered = w;
+  last_box = prev;
 }
 
 }  // namespace pc

@@ -30,13 +30,13 @@ void speaker_trace_enable(bool on);
 std::vector<SpeakerTone> speaker_trace();
 void speaker_trace_clear();
 
-// Adds the speaker's sound to `acc`: `n` samples at `rate` Hz, sample i covering the machine
-// time [start_u + i * kPitHz, start_u + (i + 1) * kPitHz) in units of 1 / rate PIT cycles.
-// Each sample is the mean of the square wave over its span (so tones far above the output
-// rate average out instead of aliasing), scaled to +-amplitude. Changes stamped before the end
-// of the span are applied at their exact time and then forgotten. Safe to call from the audio
-// thread while the main flow programs the speaker.
-void speaker_render(int32_t* acc, size_t n, uint64_t start_u, uint32_t rate, int amplitude);
+// Adds the speaker's sound to `acc`: `n` samples, sample i covering the machine time
+// [start + i * span, start + (i + 1) * span) in PIT cycles. Each sample is the mean of the
+// square wave over its own span and the span before it, a triangle filter (so tones far above
+// the output rate average out instead of aliasing), scaled to +-amplitude. Changes stamped before the end of the stretch are applied
+// at their exact cycle and then forgotten. Safe to call from the audio thread while the main
+// flow programs the speaker.
+void speaker_render(int32_t* acc, size_t n, uint64_t start, uint32_t span, int amplitude);
 // While something renders the speaker (an audio output is open) its changes are queued for
 // speaker_render; otherwise none are kept. Off after reset.
 void speaker_listen(bool on);
