@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/machine.h"
 
@@ -167,5 +168,8 @@ void graphics_reset(Adapter adapter);
 
 // Writes the visual page through the palette as a PNG file; false if it cannot be written.
 bool write_visual_page_png(const std::string& path);
+
+// The visual page through the palette: width x height pixels of 3 bytes (R, G, B), row by row.
+std::vector<uint8_t> visual_page_rgb();
 
 }  // namespace pc

@@ -1,0 +1,192 @@
+// Text: the 8x8 bitmap font (font 0) and the four stroked fonts (1-4), horizontal or rotated
+// 90 degrees anticlockwise, placed by the justification settings.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/fonts/font_data.h"
+#include "platform/graphics_state.h"
+
+namespace pc {
+namespace gfx {
+
+// Scale of the stroked fonts for sizes 1-10 as a fraction of their native size (size 4).
+static const int kSizeRatio[10][2] = {{11, 20}, {13, 20}, {3, 4}, {1, 1}, {13, 10},
+                                      {33, 20}, {2, 1},   {5, 2}, {3, 1}, {4, 1}};
+
+// Scale of the current stroked font: x = nx / dx, y = ny / dy.
+struct Scale {
+  int nx, dx, ny, dy;
+};
+
+static Scale stroke_scale(const State& s) {
+  if (s.charsize == USER_CHAR_SIZE) return {s.multx, s.divx, s.multy, s.divy};
+  int i = std::clamp(s.charsize, 1, 10) - 1;
+  return {kSizeRatio[i][0], kSizeRatio[i][1], kSizeRatio[i][0], kSizeRatio[i][1]};
+}
+
+// Size of font 0 cells: 8 x n pixels (size 0 counts as 1).
+static int bitmap_size(const State& s) { return std::clamp(s.charsize, 1, 10); }
+
+static const fonts::StrokeGlyph* stroke_glyph(const fonts::StrokeFont& f, unsigned char c) {
+  if (c < 32 || c > 126) return nullptr;
+  return &f.glyphs[c - 32];
+}
+
+// Advance of a string in font units.
+static int stroke_units(const fonts::StrokeFont& f, const char* text) {
+  int units = 0;
+  for (const char* p = text; *p; ++p)
+    if (const fonts::StrokeGlyph* g = stroke_glyph(f, static_cast<unsigned char>(*p)))
+      units += g->right - g->left;
+  return units;
+}
+
+static int scaled(int units, int num, int den) {
+  return den > 0 ? int((int64_t(units) * num + den / 2) / den) : 0;
+}
+
+// Draws a string with the top-left of its box (in reading orientation) at absolute (x0, y0);
+// w and h are the box's length along the text and its height.
+static void draw_string(int x0, int y0, int w, const char* text) {
+  const State& s = state();
+  const bool vertical = s.direction == VERT_DIR;
+  if (s.font == DEFAULT_FONT) {
+    const int n = bitmap_size(s);
+    Figure f(s.color, false);
+    int i = 0;
+    for (const char* p = text; *p; ++p, ++i) {
+      const uint8_t* rows = fonts::kBitmap8x8[static_cast<unsigned char>(*p)];
+      for (int row = 0; row < 8; ++row) {
+        uint8_t bits = rows[row];
+        if (!bits) continue;
+        for (int col = 0; col < 8; ++col) {
+          if (!(bits & (0x80 >> col))) continue;
+          const int u = i * 8 * n + col * n, v = row * n;  // along and across the text
+          for (int a = 0; a < n; ++a)
+            for (int b = 0; b < n; ++b) {
+              if (vertical)
+                f.plot(x0 + v + b, y0 + w - 1 - (u + a));
+              else
+                f.plot(x0 + u + a, y0 + v + b);
+            }
+        }
+      }
+    }
+    return;
+  }
+  const fonts::StrokeFont& font = fonts::kStrokeFonts[s.font - 1];
+  const Scale sc = stroke_scale(s);
+  Figure f(s.color, s.writemode == XOR_MODE);
+  int pen = 0;  // font units along the text
+  auto map = [&](int gx, int gy, int* x, int* y) {
+    const int u = scaled(pen + gx, sc.nx, sc.dx), v = scaled(gy - font.top, sc.ny, sc.dy);
+    if (vertical) {
+      *x = x0 + v;
+      *y = y0 + w - 1 - u;
+    } else {
+      *x = x0 + u;
+      *y = y0 + v;
+    }
+  };
+  for (const char* p = text; *p; ++p) {
+    const fonts::StrokeGlyph* g = stroke_glyph(font, static_cast<unsigned char>(*p));
+    if (!g) continue;
+    pen -= g->left;
+    const int8_t* pts = font.points + 2 * g->first;
+    bool down = false;
+    int lx = 0, ly = 0;
+    for (int k = 0; k < g->count; ++k) {
+      if (pts[2 * k] == fonts::kPenUp) {
+        down = false;
+        continue;
+      }
+      int x, y;
+      map(pts[2 * k], pts[2 * k + 1], &x, &y);
+      if (down) f.line(lx, ly, x, y, 0xFFFF);
+      lx = x;
+      ly = y;
+      down = true;
+    }
+    pen += g->right;
+  }
+}
+
+}  // namespace gfx
+
+using namespace gfx;
+
+void settextstyle(int font, int direction, int charsize) {
+  State& s = state();
+  if (font < DEFAULT_FONT || font > GOTHIC_FONT) {
+    s.result = grInvalidFontNum;
+    return;
+  }
+  s.font = font;
+  s.direction = direction == VERT_DIR ? VERT_DIR : HORIZ_DIR;
+  s.charsize = std::clamp(charsize, 0, 10);
+}
+
+void settextjustify(int horiz, int vert) {
+  State& s = state();
+  if (horiz < LEFT_TEXT || horiz > RIGHT_TEXT || vert < BOTTOM_TEXT || vert > TOP_TEXT) {
+    s.result = grError;
+    return;
+  }
+  s.horiz = horiz;
+  s.vert = vert;
+}
+
+void setusercharsize(int multx, int divx, int multy, int divy) {
+  State& s = state();
+  if (multx <= 0 || divx <= 0 || multy <= 0 || divy <= 0) {
+    s.result = grError;
+    return;
+  }
+  s.multx = multx;
+  s.divx = divx;
+  s.multy = multy;
+  s.divy = divy;
+  s.charsize = USER_CHAR_SIZE;
+}
+
+void gettextsettings(textsettingstype* ts) {
+  const State& s = state();
+  *ts = {s.font, s.direction, s.charsize, s.horiz, s.vert};
+}
+
+int textwidth(const char* textstring) {
+  const State& s = state();
+  if (s.font == DEFAULT_FONT) return int(std::strlen(textstring)) * 8 * bitmap_size(s);
+  const Scale sc = stroke_scale(s);
+  return scaled(stroke_units(fonts::kStrokeFonts[s.font - 1], textstring), sc.nx, sc.dx);
+}
+
+int textheight(const char* textstring) {
+  const State& s = state();
+  if (s.font == DEFAULT_FONT) return 8 * bitmap_size(s);
+  const fonts::StrokeFont& f = fonts::kStrokeFonts[s.font - 1];
+  const Scale sc = stroke_scale(s);
+  return scaled(f.bottom - f.top + 1, sc.ny, sc.dy);
+}
+
+void outtextxy(int x, int y, const char* textstring) {
+  const State& s = state();
+  const int w = textwidth(textstring), h = textheight(textstring);
+  // The box on the screen: w along the text, h across it; rotated for vertical text.
+  const int bw = s.direction == VERT_DIR ? h : w, bh = s.direction == VERT_DIR ? w : h;
+  int x0 = x + s.vp_left, y0 = y + s.vp_top;
+  if (s.horiz == CENTER_TEXT) x0 -= bw / 2;
+  if (s.horiz == RIGHT_TEXT) x0 -= bw;
+  if (s.vert == CENTER_TEXT) y0 -= bh / 2;
+  if (s.vert == BOTTOM_TEXT) y0 -= bh;
+  draw_string(x0, y0, w, textstring);
+}
+
+void outtext(const char* textstring) {
+  State& s = state();
+  outtextxy(s.cpx, s.cpy, textstring);
+  // The current position moves only for horizontal, left-justified text.
+  if (s.direction == HORIZ_DIR && s.horiz == LEFT_TEXT) s.cpx += textwidth(textstring);
+}
+
+}  // namespace pc
