@@ -27,6 +27,13 @@ void window(int left, int top, int right, int bottom);
 // Reads a line with echo and backspace editing into buf (at most 127 characters kept, then a
 // terminating zero); returns buf.
 char* cgets_line(char* buf);
+// Standard output of the C library: reaches the console through DOS, '\n' as CR LF.
+int printf(const char* format, ...);
+int vprintf(const char* format, va_list args);
+int puts(const char* s);
+int putchar(int c);
+// The beep of BEL: the sound part sets what it plays (nothing until it does).
+void set_bell_hook(void (*hook)());
 
 // Time.
 void delay(unsigned ms);

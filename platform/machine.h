@@ -40,3 +40,48 @@ uint64_t machine_cycles();
 void machine_wait_cycles(uint64_t cycles);
 
 }  // namespace pc
+
+// ---- Machine internals shared by the platform's own modules (not used by system code) ----
+namespace pc {
+
+// Virtual time that one idle poll of the keyboard, the mouse or the clock lets pass (about
+// 0.1 ms), so that a program polling in a loop sees time move.
+constexpr uint64_t kIdlePollCycles = 120;
+
+// PIT channel 0 has been loaded with a new divisor (0 = 65,536): the next IRQ0 comes one new
+// period after the load, and then every period.
+void machine_set_timer_divisor(uint32_t divisor);
+uint32_t machine_timer_divisor();  // 1..65,536
+
+// End of interrupt at the interrupt controller (port 0x20): IRQ0 may be delivered again.
+void machine_end_of_interrupt();
+
+// Called by enable(): in virtual time an IRQ0 that came while interrupts were disabled is
+// delivered now.
+void machine_interrupts_reenabled();
+
+// One idle poll by a keyboard, mouse or clock service: lets the host deliver input (at most
+// about every millisecond in real time, sleeping briefly while nothing happens) and, in
+// virtual time, lets kIdlePollCycles pass.
+void machine_idle_poll();
+
+// The program waits for input that is not there: in virtual time the clock runs on to the next
+// scripted input (or the host's close hook is called when there is none left); in real time
+// the host waits for events.
+void machine_block_for_input();
+
+// Runs the handler in vector intno as the processor runs an interrupt: the interrupt flag is
+// cleared while it runs and restored afterwards (Ctrl-Break's INT 1Bh, DOS's INT 23h).
+void machine_raise_interrupt(int intno);
+
+// Stops the real-time timer thread (dos_exit and machine_reset call it).
+void machine_stop();
+
+// The BIOS tick count (INT 1Ah): ticks since midnight, kept by the BIOS clock handler.
+uint32_t machine_bios_ticks();
+// Tick count at the last reset (the program's start, for clock()).
+uint32_t machine_bios_ticks_at_reset();
+// Seconds since the epoch at the last reset.
+int64_t machine_epoch_at_reset();
+
+}  // namespace pc

@@ -1,0 +1,101 @@
+// Choosing the host back end, the close hook, the polling gate between the program's polls
+// and the host, and the picture the monitor shows.
+#include "platform/host.h"
+
+#include <chrono>
+#include <cstdlib>
+
+#include "platform/display.h"
+#include "platform/dos.h"
+#include "platform/host_backends.h"
+#include "platform/machine_parts.h"
+#include "platform/mouse_driver.h"
+
+namespace pc {
+
+// The back end in use.
+static std::unique_ptr<HostBackend> backend = make_headless_backend();
+// What closing the window does; empty means the default (end the process with status 0).
+static std::function<void()> close_hook;
+// Steady-clock time (ns) of the last pump in real time.
+static int64_t last_pump_ns = 0;
+// While set, every poll pumps and may sleep: the program has only polled for a while.
+static bool idle_mode = false;
+// Display generation and cursor generation the last pump saw.
+static uint64_t seen_display = 0, seen_cursor = 0;
+// The program did something visible since the last pump.
+static bool activity = false;
+
+constexpr int64_t kPumpIntervalNs = 1000000;
+
+HostBackend& host() { return *backend; }
+
+void host_select(Backend kind) {
+  backend.reset();
+  backend = kind == Backend::Window ? make_window_backend() : make_headless_backend();
+  idle_mode = false;
+  last_pump_ns = 0;
+  activity = false;
+}
+
+void host_set_close_hook(std::function<void()> hook) { close_hook = std::move(hook); }
+
+void host_close_requested() {
+  if (close_hook) close_hook();
+  else dos_exit(0);
+}
+
+void host_note_activity() { activity = true; }
+
+static int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void host_poll(bool real) {
+  if (!real) {
+    backend->pump(false);
+    return;
+  }
+  int64_t now = steady_ns();
+  if (!idle_mode && now - last_pump_ns < kPumpIntervalNs) return;
+  uint64_t disp = display().generation, cur = mouse_cursor_generation();
+  bool idle = !activity && disp == seen_display && cur == seen_cursor;
+  activity = false;
+  bool arrived = backend->pump(idle);
+  seen_display = display().generation;
+  seen_cursor = mouse_cursor_generation();
+  idle_mode = idle && !arrived;
+  last_pump_ns = steady_ns();
+}
+
+void host_compose_picture(uint32_t* rgb, int width, int height) {
+  const Display& d = display();
+  uint32_t pal[16];
+  for (int i = 0; i < 16; ++i) pal[i] = ega_to_rgb(d.palette[i] & 63);
+  const uint8_t* page = d.visual_page < kMaxPages ? d.page_memory[d.visual_page] : nullptr;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint8_t c = (page && y < d.height && x < d.width) ? page[static_cast<size_t>(y) * d.width + x] : 0;
+      rgb[static_cast<size_t>(y) * width + x] = pal[c & 15];
+    }
+  }
+  MouseCursorView v = mouse_cursor_view();
+  if (!v.visible) return;
+  // The cursor's two masks work on the colour index, as the driver does on the adapter: AND
+  // with the screen mask, then XOR with the cursor mask (a set bit inverts to white).
+  for (int r = 0; r < 16; ++r) {
+    int y = v.y - v.hot_y + r;
+    if (y < 0 || y >= height || !page || y >= d.height) continue;
+    for (int c = 0; c < 16; ++c) {
+      int x = v.x - v.hot_x + c;
+      if (x < 0 || x >= width || x >= d.width) continue;
+      uint16_t bit = static_cast<uint16_t>(0x8000 >> c);
+      uint8_t idx = page[static_cast<size_t>(y) * d.width + x] & 15;
+      if (!(v.screen_mask[r] & bit)) idx = 0;
+      if (v.cursor_mask[r] & bit) idx ^= 15;
+      rgb[static_cast<size_t>(y) * width + x] = pal[idx];
+    }
+  }
+}
+
+}  // namespace pc

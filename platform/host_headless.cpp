@@ -1,0 +1,75 @@
+// The headless back end: no window; input comes from a script of events at machine times.
+#include <algorithm>
+#include <deque>
+#include <vector>
+
+#include <SDL_keycode.h>
+
+#include "platform/host_backends.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/mouse_driver.h"
+
+namespace pc {
+
+namespace {
+
+struct ScriptEvent {
+  enum Kind { Key, Text, Move, Button } kind;
+  uint64_t at;
+  int a = 0, b = 0;
+  std::string text;
+};
+
+// Scripted input, in time order (events at the same time keep the order they were given in).
+std::deque<ScriptEvent> script;
+
+void queue(ScriptEvent e) {
+  auto pos = std::upper_bound(script.begin(), script.end(), e.at, [](uint64_t t, const ScriptEvent& x) { return t < x.at; });
+  script.insert(pos, std::move(e));
+}
+
+class HeadlessBackend : public HostBackend {
+ public:
+  // A new machine starts with an empty script.
+  HeadlessBackend() { script.clear(); }
+  bool pump(bool) override {
+    if (script.empty() || script.front().at > machine_cycles()) return false;
+    uint64_t now = machine_cycles();
+    while (!script.empty() && script.front().at <= now) {
+      ScriptEvent e = std::move(script.front());
+      script.pop_front();
+      switch (e.kind) {
+        case ScriptEvent::Key: keyboard_key_down(e.a, e.b); break;
+        case ScriptEvent::Text: keyboard_text(e.text); break;
+        case ScriptEvent::Move: mouse_host_move(e.a, e.b); break;
+        case ScriptEvent::Button: mouse_host_button(e.a, e.b != 0); break;
+      }
+    }
+    return true;
+  }
+  uint64_t next_input_cycles() const override { return script.empty() ? UINT64_MAX : script.front().at; }
+};
+
+}  // namespace
+
+std::unique_ptr<HostBackend> make_headless_backend() { return std::make_unique<HeadlessBackend>(); }
+
+void script_key(uint64_t at, int keycode, int mods) { queue({ScriptEvent::Key, at, keycode, mods, {}}); }
+void script_text(uint64_t at, const std::string& utf8) { queue({ScriptEvent::Text, at, 0, 0, utf8}); }
+void script_mouse_move(uint64_t at, int x, int y) { queue({ScriptEvent::Move, at, x, y, {}}); }
+void script_mouse_button(uint64_t at, int button, bool down) { queue({ScriptEvent::Button, at, button, down ? 1 : 0, {}}); }
+void script_clear() { script.clear(); }
+
+void script_type(uint64_t at, const std::string& text) {
+  for (unsigned char c : text) {
+    if (c == '\r' || c == '\n') script_key(at, SDLK_RETURN);
+    else if (c == 8) script_key(at, SDLK_BACKSPACE);
+    else if (c == 9) script_key(at, SDLK_TAB);
+    else if (c == 27) script_key(at, SDLK_ESCAPE);
+    else if (c >= 1 && c <= 26) script_key(at, SDLK_a + c - 1, KMOD_LCTRL);
+    else script_text(at, std::string(1, static_cast<char>(c)));
+  }
+}
+
+}  // namespace pc
