@@ -37,8 +37,9 @@ inline int step_size(int rate, uint32_t counter) {
   return 8;
 }
 
-// Attack moves by (~level) >> (4 - log2 step): exponential towards 0.
-constexpr int kAttackShift[9] = {0, 4, 3, 0, 2, 0, 0, 0, 1};
+// Attack moves by (~level) >> (3 - log2 step): exponential towards 0, an eighth of the way for
+// a step of 1.
+constexpr int kAttackShift[9] = {0, 3, 2, 0, 1, 0, 0, 0, 0};
 
 }  // namespace
 

@@ -202,7 +202,7 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
     // Noise: 23-bit shift register, new bit = bit 22 ^ bit 8, never all zero.
     noise_ = ((noise_ << 1) | (((noise_ >> 22) ^ (noise_ >> 8)) & 1)) & 0x7FFFFF;
     if (!noise_) noise_ = 1;
-    if (s & 1) envelope_clock();
+    if (!(s & 1)) envelope_clock();
     sample_ = s + 1;
     if (out) out[i] = dac(mix);
   }

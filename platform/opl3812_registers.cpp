@@ -122,7 +122,7 @@ void Ym3812::reset() {
   }
   timers_.reset();
   sample_ = 0;
-  eg_counter_ = 0;
+  eg_counter_ = 4;
   noise_ = 1;
   vib_pos_ = 0;
   keys_dirty_ = false;
