@@ -1,0 +1,146 @@
+// The reading layer: cursor, characters, numbers, texts, random numbers.
+#include "voq/reader.h"
+
+#include <cstring>
+
+#include "buffer/cmd_buffer.h"
+#include "platform/dos.h"
+#include "voq/draw_state.h"
+#include "voq/loops.h"
+#include "voq/trace.h"
+
+namespace voqbrush {
+
+const voq_trace_hooks* voq_trace = nullptr;
+
+uint32_t f_ct = 0;
+uint32_t bytes_parsed = 0;
+// The text drawn by a text command before any text was read.
+static const char kDefaultText[] = "VOQ brush sample text @";
+char text[132] = "VOQ brush sample text @";
+int16_t g_s = 0;
+int16_t rnd_f = 0, rnd_t = 199;
+int16_t r_lp = 0;
+int16_t bad_cmd = 0;
+
+void reset_reader_state() {
+  std::memcpy(text, kDefaultText, sizeof kDefaultText);
+  g_s = 0;
+  rnd_f = 0;
+  rnd_t = 199;
+  r_lp = 0;
+  bad_cmd = 0;
+}
+
+uint16_t next_byte() {
+  ++f_ct;
+  ++bytes_parsed;
+  // Only the low 16 bits index the buffer; end_of_buffer never exceeds its size.
+  if (f_ct < end_of_buffer) return filebuffer[f_ct & 0xFFFF];
+  return 0;
+}
+
+uint16_t get_char() {
+  uint16_t c = next_byte();
+  if (voq_trace) voq_trace->raw(static_cast<uint8_t>(c));
+  return c;
+}
+
+static bool is_digit(uint16_t c) { return c >= '0' && c <= '9'; }
+
+// Reads one number from the stream (no loop running).
+static int16_t read_number(int x_y) {
+  int acc = 0;       // value of the digits kept
+  int digits = 0;    // digits met
+  int mark = 0;      // last mark met, or 0
+  int result = 0;
+  for (;;) {
+    uint16_t c = next_byte();
+    if (is_digit(c)) {
+      // A mark or '_' met after some digits (the recorder never writes either there) goes
+      // on with the same number: the digits on both sides count as one run of digits, and
+      // the mark applies to the whole number.
+      if (++digits <= 4) acc = acc * 10 + (c - '0');
+      continue;
+    }
+    result = (digits >= 1 && digits <= 4) ? acc : 0;
+    if (x_y == 2) {
+      if (g_s == 2 && VOQ_rez == 2) result = static_cast<int>(static_cast<float>(result) * 1.75f);
+      else if (g_s == 3 && VOQ_rez == 3) result = static_cast<int>(result * 2.4);
+    }
+    if (c == '_') {
+      next_byte();
+      next_byte();
+      continue;
+    }
+    // The letters must stand directly before the separator: whatever follows is taken as it,
+    // even a digit; a mark there starts the number afresh and the letter is lost.
+    if (c == 'x') {
+      result = 32769;
+      c = next_byte();
+    }
+    if (c == 'y') {
+      result = 32770;
+      c = next_byte();
+    }
+    if (c == 'r') {
+      result = 32771;
+      c = next_byte();
+    }
+    if (c == '+' || c == '-' || c == '!') {
+      mark = c;
+      continue;
+    }
+    break;
+  }
+  if (mark == '+') result = -result;
+  else if (mark == '-') result = -10000 - result;
+  else if (mark == '!') result = -20000 - result;
+  return static_cast<int16_t>(result);
+}
+
+int16_t value(int x_y) {
+  int16_t result = lp_flg ? loop_value() : read_number(x_y);
+  if (result == kMarkR && r_lp == 0) result = r_random();
+  bad_cmd = 1;
+  if (voq_trace) voq_trace->number(result);
+  return result;
+}
+
+void get_text() {
+  bool read = true;
+  if (lp_flg == 1 && lp_type != '@') {
+    read = false;  // a looped text command draws the previous pass's text again
+  } else if (lp_flg == 0 && lp_type == 'Z') {
+    read = false;  // a loop over the text command has just ended
+    lp_type = ' ';
+  }
+  if (read) {
+    int n = 0;
+    while (n < 128) {
+      uint16_t c = next_byte();
+      if (c == 0 || c == '@') break;
+      if (c == '\r' || c == '\n') continue;
+      text[n++] = static_cast<char>(c);
+    }
+    if (n == 0) text[n++] = '@';
+    text[n] = 0;
+  }
+  bad_cmd = 1;
+  if (voq_trace) voq_trace->text(text);
+}
+
+int16_t r_random() {
+  // A range no draw can hit (equal bounds above 0, or an upper bound that wrapped below the
+  // lower one) would repeat forever: it gives the lower bound.
+  bool reachable = rnd_t > 0 ? rnd_f < rnd_t : (rnd_t == 0 && rnd_f <= 0);
+  if (!reachable) return rnd_f;
+  int32_t v;
+  do {
+    int32_t k = pc::rand() & 0x7FFF;
+    v = static_cast<int32_t>(rnd_t) * k / 32768;
+  } while (!(v >= rnd_f && v <= rnd_t));
+  return static_cast<int16_t>(v);
+}
+
+}  // namespace voqbrush

@@ -1,0 +1,50 @@
+// The reading layer of the command language: the cursor over the command buffer and the
+// readers of characters, numbers and texts that every command goes through.
+//
+// Number syntax: optional marks '+' (-n), '-' (-10000 - n), '!' (-20000 - n), the last one
+// counting; up to four digits (five or more read as 0, none as 0), or one of the letters
+// 'x', 'y', 'r'; then exactly one separator, consumed. '_' where a number begins skips itself
+// and the two characters after it (a CR LF).
+#pragma once
+#include <cstdint>
+
+namespace voqbrush {
+
+// The markers `value` returns for 'x', 'y' and 'r' (as signed 16-bit numbers).
+constexpr int16_t kMarkX = -32767;  // 32769
+constexpr int16_t kMarkY = -32766;  // 32770
+constexpr int16_t kMarkR = -32765;  // 32771
+
+// The reading cursor: the index of the last byte consumed.
+extern uint32_t f_ct;
+// Bytes consumed in the current replay, in step with f_ct.
+extern uint32_t bytes_parsed;
+// The text most recently read by get_text (at most 128 characters, zero-terminated).
+extern char text[132];
+// Vertical scaling mode: 2 scales by 1.75 in 640x350, 3 by 2.4 in 640x480.
+extern int16_t g_s;
+// The random range rnd_f .. rnd_t - 1.
+extern int16_t rnd_f, rnd_t;
+// 1 while a loop's list is read, so that 'r' stays a marker.
+extern int16_t r_lp;
+// Set by every value and get_text; the loops clear it to see whether a command read anything.
+extern int16_t bad_cmd;
+
+// Next byte of the stream (0 past its end); a byte a command reads for itself.
+uint16_t get_char();
+// Next number; x_y: 0 plain, 1 horizontal, 2 vertical (scaled by g_s).
+int16_t value(int x_y);
+// Reads the next text into `text`.
+void get_text();
+// A random number from rnd_f .. rnd_t - 1.
+int16_t r_random();
+
+// The next byte of the stream for the interpreter's own reading (letters, chain characters,
+// parts of numbers and texts): like get_char, without reporting it as a command's own byte.
+uint16_t next_byte();
+
+// Puts the reader's settings back to their initial values (g_s 0, range 0..199, the default
+// text).
+void reset_reader_state();
+
+}  // namespace voqbrush

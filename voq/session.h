@@ -1,0 +1,12 @@
+// The state that the editor's start-up leaves behind, for voqtool and the tests: graphics in
+// 640x350 (mode 1) with VOQ_rez 2, background 0, drawing colour 8, the user fill patterns
+// copied, the image buffer in place, and every setting of the language at its initial value.
+#pragma once
+
+namespace voqbrush {
+
+// Call after pc::machine_reset. fm_card: the FM card answered and music is possible
+// (snd_card, midi_mem and midi_on 1, music buffer and timer service in place).
+void voq_session_start(bool fm_card);
+
+}  // namespace voqbrush
