@@ -1,0 +1,224 @@
+// fmconv's main module: capture, the card and timer set-up, and the conversion itself.
+#include "converter/fmconv.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "converter/bank.h"
+#include "converter/mus_player.h"
+#include "fm/adlib.h"
+#include "fm/timer.h"
+#include "platform/dos.h"
+#include "platform/ports.h"
+#include "platform/terminal.h"
+
+namespace fmconv {
+
+uint8_t* VOQ_buffer = nullptr;
+volatile uint32_t t_ct = 0;
+volatile uint32_t warn_ct = 0;
+uint32_t num_ct = 0;
+FILE* VOQ_file = nullptr;
+
+// Records one chip write or delay as (register, value low byte, value high byte). Only the
+// first 21,844 records are kept; every record is counted, so that the converter can report
+// what was dropped. A record is appended whole, never split by the clock routine.
+void capture(uint16_t adr, uint16_t d) {
+  bool was_enabled = pc::save_and_disable();
+  if (t_ct < kCaptureLimit && VOQ_buffer) {
+    uint32_t at = t_ct;
+    VOQ_buffer[at] = static_cast<uint8_t>(adr & 0xFF);
+    VOQ_buffer[at + 1] = static_cast<uint8_t>(d & 0xFF);
+    VOQ_buffer[at + 2] = static_cast<uint8_t>(d >> 8);
+    t_ct = at + 3;
+  }
+  warn_ct = warn_ct + 3;
+  pc::restore_interrupts(was_enabled);
+}
+
+int Init() {
+  if (!SoundColdInit(0x388)) {
+    std::printf("\nAdlib board not found!");
+    return 0;
+  }
+  Clk_install();
+  return 1;
+}
+
+void Terminate() { Clk_uninstall(); }
+
+std::string VoqFileName(const char* songName) {
+  std::string name(songName);
+  // The '.' is looked for in the file name itself, so that a song in a directory such as
+  // "../songs/a.mus" does not lose its name to the dots of the path.
+  size_t base = name.rfind('/');
+  base = base == std::string::npos ? 0 : base + 1;
+  size_t dot = name.find('.', base);
+  if (dot == std::string::npos) return name + ".VOQ";
+  return name.substr(0, dot + 1) + "VOQ";
+}
+
+// Reads the prompt's answer: one key without echo (or one byte of a pipe; its end counts as
+// any key but '0').
+static int read_answer(int readTerminal) {
+  if (readTerminal) return pc::terminal_getch();
+  return pc::getch();
+}
+
+// Writes the recording behind its header. The count in the header is t_ct, the bytes that
+// follow it: the divisor's 2 bytes and all but the last 2 bytes of the records, so the file
+// ends with the register byte of the last record (the editor's player stops there).
+static bool write_voq(int mode) {
+  uint32_t count = t_ct;
+  bool ok = std::fprintf(VOQ_file, "I#N>%d,%u,%u,", mode, count / 1000, count % 1000) > 0;
+  ok = ok && std::fputc(x_count & 0xFF, VOQ_file) != EOF;
+  ok = ok && std::fputc(x_count >> 8, VOQ_file) != EOF;
+  for (num_ct = 0; ok && num_ct + 2 < count; num_ct++) ok = std::fputc(VOQ_buffer[num_ct], VOQ_file) != EOF;
+  return ok;
+}
+
+// Steps 3 to 13 of the conversion; the capture buffer has been allocated.
+static int convert_with_buffer(const char* songName, const char* bankName, const ConvertOptions* options) {
+  t_ct = 0;
+  warn_ct = 0;
+  status = 0;
+  x_flag = -1;
+  x_count = 0;
+  cutAfterEnd = static_cast<uint8_t>(options->cutAfterEnd ? 1 : 0);
+  meloIdle = options->idle;
+
+  if (!Init()) return 1;
+  BankPtr bankPtr = OpenBank(bankName, 0);
+  if (!bankPtr) {
+    std::fprintf(stderr, "\nUnable to open timbre bank file '%s'.", bankName);
+    Terminate();
+    return 1;
+  }
+  if (!LoadBank(bankPtr)) {
+    std::fprintf(stderr, "\nError while reading timbre bank.");
+    CloseBank(bankPtr);
+    Terminate();
+    return 1;
+  }
+  FILE* song = std::fopen(songName, "rb");
+  if (!song) {
+    std::fprintf(stderr, "\n Unable to open music file '%s'.", songName);
+    CloseBank(bankPtr);
+    Terminate();
+    return 1;
+  }
+  std::string VOQ_fname = options->outName ? std::string(options->outName) : VoqFileName(songName);
+  std::printf("\n\rOutput file: %s\n\r", VOQ_fname.c_str());
+  std::fflush(stdout);
+  VOQ_file = std::fopen(VOQ_fname.c_str(), "wb");
+  if (!VOQ_file) {
+    std::printf("\n\r Unable to open VOQ music file '%s'.", VOQ_fname.c_str());
+    std::fclose(song);
+    CloseBank(bankPtr);
+    Terminate();
+    return 1;
+  }
+
+  // A short header reads as zeros where the file ended.
+  uint8_t headerBytes[kMusHeaderSize] = {};
+  (void)std::fread(headerBytes, 1, sizeof headerBytes, song);
+  MusHeader header;
+  DecodeMusHeader(headerBytes, &header);
+  uint32_t dataSize = header.dataSize & 0xFFFF;
+  uint8_t* data = static_cast<uint8_t*>(std::malloc(dataSize ? dataSize : 1));
+  if (!data) {
+    std::fprintf(stderr, "\nMemory allocation error.");
+    std::fclose(song);
+    std::fclose(VOQ_file);
+    CloseBank(bankPtr);
+    Terminate();
+    return 1;
+  }
+  // Only the bytes the file really has are played: a song that ends early ends there.
+  uint32_t len = static_cast<uint32_t>(std::fread(data, 1, dataSize, song));
+  std::fclose(song);
+
+  StartMelo(&header, data, len, bankPtr);
+  WaitEndMelo(options->readTerminal);
+  Terminate();
+
+  int result = 0;
+  if (timbreMissing) {
+    result = 1;  // the output file stays empty
+  } else {
+    int mode = options->mode;
+    if (mode < 0) {
+      std::printf("\n\n\r\aDo you want  0>Load only  or  1>Load & Play ?");
+      std::fflush(stdout);
+      int key = read_answer(options->readTerminal);
+      std::printf("\n\r");
+      mode = key == '0' ? 0 : 1;
+    }
+    bool written = write_voq(mode);
+    if (std::fclose(VOQ_file) != 0) written = false;
+    VOQ_file = nullptr;
+    if (!written) {
+      // A full disk must not pass for a finished conversion.
+      std::printf("\n\r Unable to write VOQ music file '%s'.", VOQ_fname.c_str());
+      result = 1;
+    }
+  }
+  if (VOQ_file) {
+    std::fclose(VOQ_file);
+    VOQ_file = nullptr;
+  }
+  std::free(data);
+  CloseBank(bankPtr);
+  if (result == 0 && warn_ct > t_ct)
+    std::printf("\n\n\rWarning output file to large %ld bytes dropped.\n\r", static_cast<long>(warn_ct - t_ct));
+  std::fflush(stdout);
+  return result;
+}
+
+static bool allocate_buffer() {
+  VOQ_buffer = static_cast<uint8_t*>(std::malloc(kVoqBufferSize));
+  if (!VOQ_buffer) {
+    std::printf("\n\rNot enough memory to allocate Conversion buffer!");
+    return false;
+  }
+  return true;
+}
+
+static void free_buffer() {
+  std::free(VOQ_buffer);
+  VOQ_buffer = nullptr;
+}
+
+int Convert(const char* songName, const char* bankName, const ConvertOptions* options) {
+  if (!allocate_buffer()) return 1;
+  int result = convert_with_buffer(songName, bankName, options);
+  free_buffer();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  return result;
+}
+
+int fmconv_main(int argc, char** argv) {
+  if (!allocate_buffer()) return 1;
+  if (argc < 3) {
+    std::fprintf(stderr, "\n\rUSE: fmconv <musfile.mus> <bankfile.snd>");
+    std::fprintf(stderr, "\n\rConvert Adlib (tm) rols that have been converted");
+    std::fprintf(stderr, "\n\rwith CONVERT.EXE in the SNDKIT12.ZIP to  VOQ format.");
+    std::fprintf(stderr, "\n\rThe Velmar Online Quill terminal will then play the resulting");
+    std::fprintf(stderr, "\n\r*.VOQ file online if uploaded into a message or sent as a log on file!");
+    std::fprintf(stderr, "\n\rCONVERT.EXE requires your STANDARD.BNK file to be broke down into");
+    std::fprintf(stderr, "\n\r*.INS files with the BANK MANAGER program in the SNDKIT12.ZIP");
+    free_buffer();
+    return 1;
+  }
+  ConvertOptions options = {nullptr, -1, 1, 0, nullptr};
+  pc::terminal_raw_begin();
+  int result = convert_with_buffer(argv[1], argv[2], &options);
+  pc::terminal_restore();
+  free_buffer();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  return result;
+}
+
+}  // namespace fmconv

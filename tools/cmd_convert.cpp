@@ -1,0 +1,59 @@
+// voqtool convert: fmconv's conversion in virtual time, so that a song converts in
+// milliseconds: no prompt (the mode comes from the command line), the same output name rule
+// and messages. The recording stops right after the first (255, 1) record that follows the
+// song's own end record, so its bytes do not depend on how long the main program took to see
+// the end.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "converter/fmconv.h"
+#include "platform/machine.h"
+#include "tools/subcommand.h"
+
+namespace voqtool {
+namespace {
+
+// The wait for the song's end: one clock tick at a time, so that the progress display sees
+// every tick as a polling program would, without polling the keyboard thousands of times a
+// tick.
+void wait_one_tick() { pc::machine_wait_cycles(pc::machine_timer_divisor()); }
+
+int run_convert(const Args& args) {
+  const char* usage = "usage: voqtool convert SONG BANK [-o FILE.VOQ] [--mode 0|1]\n";
+  std::string files[2];
+  int nfiles = 0;
+  std::string out;
+  int mode = 1;
+  for (size_t i = 0; i < args.size(); i++) {
+    const std::string& a = args[i];
+    if (a == "-o" && i + 1 < args.size()) {
+      out = args[++i];
+    } else if (a == "--mode" && i + 1 < args.size() && (args[i + 1] == "0" || args[i + 1] == "1")) {
+      mode = args[++i] == "0" ? 0 : 1;
+    } else if (!a.empty() && a[0] != '-' && nfiles < 2) {
+      files[nfiles++] = a;
+    } else {
+      std::fprintf(stderr, "%s", usage);
+      return 2;
+    }
+  }
+  if (nfiles < 2) {
+    std::fprintf(stderr, "%s", usage);
+    return 2;
+  }
+  pc::MachineConfig config;
+  config.time = pc::TimeMode::Virtual;
+  config.backend = pc::Backend::Headless;
+  pc::machine_reset(config);
+  fmconv::ConvertOptions options = {out.empty() ? nullptr : out.c_str(), mode, 0, 1, wait_one_tick};
+  int status = fmconv::Convert(files[0].c_str(), files[1].c_str(), &options);
+  std::printf("\n");
+  return status;
+}
+
+const Registration reg({"convert", "SONG.MUS BANK.SND [-o FILE.VOQ] [--mode 0|1]: convert a song in virtual time",
+                        run_convert});
+
+}  // namespace
+}  // namespace voqtool
