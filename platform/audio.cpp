@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/fm_card.h"
 #include "platform/machine.h"
 #include "platform/speaker.h"
 
@@ -31,8 +32,6 @@ constexpr int64_t kDeviceJump = 2500;  // about 50 ms
 std::recursive_mutex lock;
 // Where the sound goes.
 AudioSink sink = AudioSink::None;
-// The chip's renderer, if a chip is there.
-std::atomic<AudioSource> chip_source{nullptr};
 // Next grid sample to render.
 uint64_t next_sample = 0;
 // Grid sample the capture began at.
@@ -48,13 +47,31 @@ std::vector<int16_t> recent;
 // The open host device (0 when none) and whether this module started SDL's audio.
 SDL_AudioDeviceID device = 0;
 bool sdl_audio_started = false;
+// Machine time up to which the chip was last let run unheard.
+uint64_t last_unheard = 0;
 // Scratch for one rendered stretch.
 std::vector<int32_t> scratch;
+
+// Scratch for the chip's samples.
+std::vector<int16_t> chip_samples;
+
+// Adds the chip's grid samples [first, first + n) to acc. The chip makes its samples in
+// order from machine time 0; any it made before `first` were let pass unheard.
+void mix_chip(int32_t* acc, size_t n, uint64_t first) {
+  const uint64_t made = fm_card_rendered_samples();
+  if (made < first) fm_card_render(nullptr, size_t(first - made), first * kAudioCyclesPerSample);
+  chip_samples.assign(n, 0);
+  const size_t got = fm_card_render(chip_samples.data(), n, (first + n) * kAudioCyclesPerSample);
+  // A chip that is already past part of the stretch (it was rendered for another output) adds
+  // only what it made now, at the end of the stretch.
+  const size_t skip = n - got;
+  for (size_t i = 0; i < got; ++i) acc[skip + i] += chip_samples[i];
+}
 
 // Renders grid samples [first, first + n) of the whole mix into out.
 void mix(int16_t* out, size_t n, uint64_t first) {
   scratch.assign(n, 0);
-  if (AudioSource chip = chip_source.load()) chip(scratch.data(), n, first);
+  mix_chip(scratch.data(), n, first);
   speaker_render(scratch.data(), n, first * kAudioCyclesPerSample, kAudioCyclesPerSample,
                  kSpeakerAmplitude);
   for (size_t i = 0; i < n; ++i) out[i] = int16_t(std::clamp(scratch[i], -32768, 32767));
@@ -178,8 +195,6 @@ uint64_t audio_sample_at(uint64_t cycles) {
 
 uint64_t audio_sample_cycles(uint64_t k) { return k * kAudioCyclesPerSample; }
 
-void audio_set_chip_source(AudioSource source) { chip_source.store(source); }
-
 bool audio_open_device() {
   audio_close();
   if (!SDL_WasInit(SDL_INIT_AUDIO)) {
@@ -257,6 +272,14 @@ AudioSink audio_sink() {
 
 void audio_advance(uint64_t now_cycles, bool flush) {
   std::lock_guard<std::recursive_mutex> g(lock);
+  if (sink == AudioSink::None) {
+    // Nobody listens: the chip's queued writes are played out unheard as time goes on.
+    if (now_cycles >= last_unheard + kBlock * kAudioCyclesPerSample || flush) {
+      fm_card_render(nullptr, ~size_t{0}, now_cycles);
+      last_unheard = now_cycles;
+    }
+    return;
+  }
   if (sink != AudioSink::Wav && sink != AudioSink::Memory) return;
   const uint64_t until = audio_sample_at(now_cycles);
   if (until <= next_sample) return;

@@ -23,12 +23,6 @@ constexpr uint32_t kAudioCyclesPerSample = 24;
 
 enum class AudioSink { None, Device, Wav, Memory };
 
-// A source of sound on the grid: adds n samples, from grid sample `first` on, to acc.
-using AudioSource = void (*)(int32_t* acc, size_t n, uint64_t first);
-
-// The FM card registers its renderer here (nullptr: no chip sound).
-void audio_set_chip_source(AudioSource source);
-
 // Opens the host audio device and plays from now on. Returns false, and leaves the output
 // silent, when the host has no audio device.
 bool audio_open_device();
@@ -42,8 +36,9 @@ void audio_open_memory();
 bool audio_close();
 AudioSink audio_sink();
 
-// Renders a file or memory capture up to machine time `now_cycles`. Cheap to call often: it
-// renders in blocks unless `flush` is set. The device renders by itself.
+// Renders a file or memory capture up to machine time `now_cycles`; with no output, lets the
+// chip run on unheard. Cheap to call often: it works in blocks unless `flush` is set. The
+// device renders by itself.
 void audio_advance(uint64_t now_cycles, bool flush = false);
 
 // The samples captured in memory so far, and the grid sample the capture began at.

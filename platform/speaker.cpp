@@ -4,9 +4,11 @@
 // output sample.
 #include "platform/speaker.h"
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
+#include "platform/dos.h"
 #include "platform/machine.h"
 
 namespace pc {
@@ -45,6 +47,15 @@ WaveState rendered;
 int64_t last_box = 0;
 // Whether an output renders the speaker (changes are queued only then).
 bool listening = false;
+// Beeps of the console bell, [start, end) in machine time, oldest first: the BIOS's beep
+// sounds over the program's own use of the speaker (a 896 Hz square wave, divisor 0x533, for
+// 31/64 s), so it is mixed in rather than taken through channel 2.
+struct Beep {
+  uint64_t start, end;
+};
+std::deque<Beep> beeps;
+constexpr uint32_t kBeepDivisor = 0x533;
+constexpr uint64_t kBeepCycles = kPitHz * 31 / 64;
 // Whether the trace keeps changes, and the changes it kept.
 bool tracing = false;
 std::vector<SpeakerTone> trace;
@@ -83,6 +94,25 @@ int64_t span_integral(const WaveState& w, uint64_t a, uint64_t b, uint32_t span)
   return wave_integral(w, b) - wave_integral(w, a);
 }
 
+// Integral of the console beeps over the cycles [a, b).
+int64_t beep_integral(const std::deque<Beep>& list, uint64_t a, uint64_t b, uint32_t span) {
+  int64_t sum = 0;
+  for (const Beep& beep : list) {
+    const uint64_t from = std::max(a, beep.start), to = std::min(b, beep.end);
+    if (from < to) sum += span_integral(WaveState{kBeepDivisor, true, beep.start}, from, to, span);
+  }
+  return sum;
+}
+
+void console_beep() {
+  const uint64_t now = machine_cycles();
+  std::lock_guard<std::mutex> g(lock);
+  if (!listening) return;
+  // A beep while one sounds lengthens it.
+  if (!beeps.empty() && beeps.back().end >= now) beeps.back().end = now + kBeepCycles;
+  else beeps.push_back({now, now + kBeepCycles});
+}
+
 }  // namespace
 
 double SpeakerTone::hz() const { return on ? double(kPitHz) / double(divisor) : 0.0; }
@@ -94,11 +124,13 @@ void speaker_reset() {
   written = WaveState{};
   rendered = WaveState{};
   pending.clear();
+  beeps.clear();
   last_box = 0;
   listening = false;
   tracing = false;
   trace.clear();
   last_change = 0;
+  set_bell_hook(console_beep);
 }
 
 void speaker_set_divisor(uint32_t divisor, uint64_t now_cycles) {
@@ -143,6 +175,7 @@ void speaker_listen(bool on) {
   listening = on;
   if (!on) {
     pending.clear();
+    beeps.clear();
     rendered = written;
   }
 }
@@ -162,9 +195,14 @@ void speaker_render(int32_t* acc, size_t n, uint64_t start, uint32_t span, int a
   const uint64_t end = start + uint64_t(n) * span;
   // Take the changes that fall into this stretch; the rest stay queued.
   std::deque<Change> due;
+  std::deque<Beep> beeping;
   WaveState w;
   {
     std::lock_guard<std::mutex> g(lock);
+    while (!beeps.empty() && beeps.front().end <= start) beeps.pop_front();
+    for (const Beep& beep : beeps) {
+      if (beep.start < end) beeping.push_back(beep);
+    }
     while (!pending.empty() && pending.front().cycles < end) {
       due.push_back(pending.front());
       pending.pop_front();
@@ -176,7 +214,8 @@ void speaker_render(int32_t* acc, size_t n, uint64_t start, uint32_t span, int a
     std::lock_guard<std::mutex> g(lock);
     prev = last_box;
   }
-  if (!w.on && due.empty() && prev == 0) return;  // silent all through: nothing to add
+  // Silent all through: nothing to add.
+  if (!w.on && due.empty() && prev == 0 && beeping.empty()) return;
   uint64_t s = start;
   for (size_t i = 0; i < n; ++i) {
     const uint64_t e = s + span;
@@ -192,6 +231,7 @@ void speaker_render(int32_t* acc, size_t n, uint64_t start, uint32_t span, int a
       due.pop_front();
     }
     sum += span_integral(w, at, e, span);
+    if (!beeping.empty()) sum += beep_integral(beeping, s, e, span);
     const int64_t box = sum * amplitude / int64_t(span);
     acc[i] += int32_t((box + prev) / 2);
     prev = box;

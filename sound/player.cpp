@@ -1,0 +1,73 @@
+// The register-stream player and the music state it shares with the main flow.
+#include "sound/player.h"
+
+#include "fm/outchip.h"
+#include "fm/timer.h"
+
+namespace voqbrush {
+
+uint8_t* music_buf = nullptr;
+uint16_t midi_len = 0;
+int16_t midi_mem = 0;
+int16_t midi_on = 0;
+std::atomic<int32_t> num_ct{0};
+std::atomic<int32_t> t_ct{0};
+std::atomic<uint8_t> msRunning{0};
+uint16_t x_delay = 0;
+uint16_t SND_adr = 0;
+uint16_t SND_data = 0;
+uint16_t qzx = 0;
+
+unsigned TimeOut() {
+  if (msRunning == 1) {
+    do {
+      const int32_t at = num_ct;
+      // A record is played only when all three of its bytes were loaded, so a record cut
+      // short at the end of the data (as the converter writes its last one) never plays.
+      // Such a record, or a position before the buffer (a window that ends before its
+      // start), also ends the stream: without that the player would stay "running" with
+      // nothing to play and every wait for the music would wait forever.
+      if (!music_buf || at < 0 || at + 3 > int32_t(midi_len)) {
+        msRunning = 0;
+        break;
+      }
+      SND_adr = music_buf[at];
+      SND_data = uint16_t(music_buf[at + 1] | (music_buf[at + 2] << 8));
+      if (SND_adr == 255) {
+        x_delay = SND_data;
+      } else {
+        SndOutput(SND_adr, SND_data);  // only the low byte reaches the chip
+      }
+      num_ct = at + 3;
+      if (num_ct >= t_ct - 3) msRunning = 0;
+      // The group in progress is completed even after the end test has fired.
+    } while (SND_adr != 255);
+  }
+  if (msRunning == 0) x_delay = 1;
+  return x_delay;
+}
+
+void stop_music() { msRunning = 0; }
+
+void start_music(int32_t start, int32_t end) {
+  // A stream that plays is stopped before its state changes, so the clock routine never
+  // plays from a half-made set-up; it is then set up anew.
+  msRunning = 0;
+  t_ct = end;
+  qzx = uint16_t(music_buf[0] | (music_buf[1] << 8));
+  SetClkRate(qzx);
+  num_ct = start;
+  x_delay = 1;
+  msRunning = 1;
+  StartTimeOut(1);
+}
+
+void standard_clock_on() {
+  if (midi_mem) SetClkRate(0);
+}
+
+void standard_clock_off() {
+  if (midi_mem) SetClkRate(qzx);
+}
+
+}  // namespace voqbrush
