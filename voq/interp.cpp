@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/machine.h"
+#include "sound/commands.h"
 #include "sound/player.h"
 #include "voq/commands.h"
 #include "voq/input_cmds.h"
@@ -29,6 +30,7 @@ constexpr command_entry kCommands[] = {
     {'K', cmd_K}, {'O', cmd_O}, {'J', cmd_J}, {'Q', cmd_Q}, {'V', cmd_V}, {'Y', cmd_Y},
     {'p', cmd_p}, {'t', cmd_t}, {'b', cmd_b},
     {'<', cmd_input}, {'X', cmd_X}, {'?', cmd_query},
+    {'n', cmd_n}, {'N', cmd_N},
     {'I', cmd_I}, {'R', cmd_R}, {'G', cmd_G},
 };
 

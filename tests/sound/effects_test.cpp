@@ -151,7 +151,7 @@ TEST_F(Effects, BufferFullSignalPlaysEffects2_6_0_1_0) {
 // A stream of single-tick delays at 1,000 ticks a second, playing: effects run at the
 // standard clock, so the player advances at 18.2 groups a second meanwhile.
 TEST_F(Effects, RunAtTheStandardClockAndRestoreTheSongsRate) {
-  std::vector<Rec> recs(5000, wait(1));
+  std::vector<Rec> recs(5000, ticks(1));
   load(stream(1193, recs));
   voqbrush::start_music(2, voqbrush::midi_len - 1);
   pc::delay(100);

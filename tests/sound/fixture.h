@@ -42,7 +42,7 @@ struct Rec {
   uint8_t reg;
   uint16_t value;
 };
-inline Rec wait(uint16_t ticks) { return {255, ticks}; }
+inline Rec ticks(uint16_t n) { return {255, n}; }
 
 // A register stream: the divisor, the records, and optionally the first byte of one more
 // record (cut short, as the converter ends its streams).
