@@ -565,9 +565,11 @@ void rectangle(int left, int top, int right, int bottom) {
   const State& s = the_state;
   int l = left + s.vp_left, t = top + s.vp_top, r = right + s.vp_left, b = bottom + s.vp_top;
   Figure f(s.color, s.writemode == XOR_MODE);
-  styled_line(f, l, t, r, t);
+  // Thick horizontal edges reach one pixel past the corners, so the corners are square.
+  const int e = s.thickness == THICK_WIDTH ? (l <= r ? 1 : -1) : 0;
+  styled_line(f, l - e, t, r + e, t);
   styled_line(f, r, t, r, b);
-  styled_line(f, r, b, l, b);
+  styled_line(f, r + e, b, l - e, b);
   styled_line(f, l, b, l, t);
 }
 
