@@ -66,6 +66,7 @@ inline void load(const std::vector<uint8_t>& s) {
 
 // Makes `bytes` the command stream, with the reading cursor before its first byte.
 inline void feed(const std::string& bytes) {
+  ASSERT_LE(bytes.size(), sizeof voqbrush::filebuffer);
   std::memcpy(voqbrush::filebuffer, bytes.data(), bytes.size());
   voqbrush::end_of_buffer = uint32_t(bytes.size());
   voqbrush::f_ct = UINT32_MAX;  // the next read advances to index 0
