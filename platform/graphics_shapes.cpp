@@ -15,48 +15,53 @@ static std::vector<int> quad_x, quad_y;
 // For each row offset 0..ry, the widest x offset of the outline on that row.
 static std::vector<int> row_extent;
 
-static void ellipse_quadrant(int rx, int ry) {
-  quad_x.clear();
-  quad_y.clear();
+// Walks one quadrant of the outline with the midpoint algorithm (exact integer arithmetic,
+// values scaled by 4), calling emit(x, y) for each point in order.
+template <class Emit>
+static void walk_quadrant(int rx, int ry, Emit&& emit) {
   rx = std::abs(rx);
   ry = std::abs(ry);
-  auto emit = [](int x, int y) {
-    quad_x.push_back(x);
-    quad_y.push_back(y);
-  };
   if (rx == 0 || ry == 0) {
     if (ry == 0)
       for (int x = 0; x <= rx; ++x) emit(x, 0);
     else
       for (int y = ry; y >= 0; --y) emit(0, y);
-  } else {
-    // Midpoint algorithm, exact integer arithmetic (values scaled by 4).
-    const int64_t a2 = int64_t(rx) * rx, b2 = int64_t(ry) * ry;
-    int x = 0, y = ry;
-    // Region 1: slope above -1, step in x.
-    int64_t d = 4 * b2 - 4 * a2 * ry + a2;
-    while (b2 * x < a2 * y) {
-      emit(x, y);
-      if (d >= 0) {
-        --y;
-        d -= 8 * a2 * y;
-      }
-      ++x;
-      d += 4 * b2 * (2 * x + 1);
-    }
-    // Region 2: step in y.
-    d = b2 * (2 * x + 1) * (2 * x + 1) + 4 * a2 * int64_t(y - 1) * (y - 1) - 4 * a2 * b2;
-    while (y >= 0) {
-      emit(x, y);
-      if (d <= 0) {
-        ++x;
-        d += 8 * b2 * x;
-      }
-      --y;
-      d += 4 * a2 * (-2 * y + 1);
-    }
+    return;
   }
-  row_extent.assign(size_t(ry) + 1, 0);
+  const int64_t a2 = int64_t(rx) * rx, b2 = int64_t(ry) * ry;
+  int x = 0, y = ry;
+  // Region 1: slope above -1, step in x.
+  int64_t d = 4 * b2 - 4 * a2 * ry + a2;
+  while (b2 * x < a2 * y) {
+    emit(x, y);
+    if (d >= 0) {
+      --y;
+      d -= 8 * a2 * y;
+    }
+    ++x;
+    d += 4 * b2 * (2 * x + 1);
+  }
+  // Region 2: step in y.
+  d = b2 * (2 * x + 1) * (2 * x + 1) + 4 * a2 * int64_t(y - 1) * (y - 1) - 4 * a2 * b2;
+  while (y >= 0) {
+    emit(x, y);
+    if (d <= 0) {
+      ++x;
+      d += 8 * b2 * x;
+    }
+    --y;
+    d += 4 * a2 * (-2 * y + 1);
+  }
+}
+
+static void ellipse_quadrant(int rx, int ry) {
+  quad_x.clear();
+  quad_y.clear();
+  walk_quadrant(rx, ry, [](int x, int y) {
+    quad_x.push_back(x);
+    quad_y.push_back(y);
+  });
+  row_extent.assign(size_t(std::abs(ry)) + 1, 0);
   for (size_t i = 0; i < quad_x.size(); ++i)
     row_extent[size_t(quad_y[i])] = std::max(row_extent[size_t(quad_y[i])], quad_x[i]);
 }
@@ -99,19 +104,45 @@ static void ellipse_outline(Figure& f, int cx, int cy, int stangle, int endangle
   const State& s = state();
   rx = std::abs(rx);
   ry = std::abs(ry);
-  ellipse_quadrant(rx, ry);
   Sweep w = make_sweep(stangle, endangle);
   const int thick = s.thickness;
-  const size_t n = quad_x.size();
-  for (size_t i = 0; i < n; ++i) {
-    int x = quad_x[i], y = quad_y[i];
-    // The four mirror images; points on an axis are shared by two quadrants and plotted once.
-    const int sx[4] = {x, -x, -x, x}, sy[4] = {-y, -y, y, y};
-    for (int q = 0; q < 4; ++q) {
-      if ((q == 1 || q == 2) && x == 0) continue;
-      if ((q == 2 || q == 3) && y == 0) continue;
-      if (!w.full() && !in_sweep(w, sx[q], sy[q], rx, ry)) continue;
-      plot_outline(f, cx + sx[q], cy + sy[q], thick);
+  if (w.full() && thick == NORM_WIDTH && cx - rx >= s.clip_left && cx + rx <= s.clip_right &&
+      cy - ry >= s.clip_top && cy + ry <= s.clip_bottom) {
+    // Whole thin outline inside the clip rectangle: written straight into the page.
+    uint8_t* const centre = active_pixels() + cy * kScreenWidth + cx;
+    const uint8_t c = uint8_t(s.color & 15);
+    walk_quadrant(rx, ry, [&](int x, int y) {
+      uint8_t* up = centre - y * kScreenWidth;
+      uint8_t* down = centre + y * kScreenWidth;
+      up[x] = c;
+      up[-x] = c;
+      down[x] = c;
+      down[-x] = c;
+    });
+    touch_rows(cy - ry, cy + ry);
+  } else if (w.full() && thick == NORM_WIDTH) {
+    // Whole thin outline: mirror each point into the four quadrants as it is found; points
+    // on an axis are shared by two quadrants and plotted once.
+    walk_quadrant(rx, ry, [&](int x, int y) {
+      f.plot(cx + x, cy - y);
+      if (x) f.plot(cx - x, cy - y);
+      if (y) {
+        f.plot(cx + x, cy + y);
+        if (x) f.plot(cx - x, cy + y);
+      }
+    });
+  } else {
+    ellipse_quadrant(rx, ry);
+    const size_t n = quad_x.size();
+    for (size_t i = 0; i < n; ++i) {
+      int x = quad_x[i], y = quad_y[i];
+      const int sx[4] = {x, -x, -x, x}, sy[4] = {-y, -y, y, y};
+      for (int q = 0; q < 4; ++q) {
+        if ((q == 1 || q == 2) && x == 0) continue;
+        if ((q == 2 || q == 3) && y == 0) continue;
+        if (!w.full() && !in_sweep(w, sx[q], sy[q], rx, ry)) continue;
+        plot_outline(f, cx + sx[q], cy + sy[q], thick);
+      }
     }
   }
   State& ms = state();

@@ -1,7 +1,12 @@
 // Text: the 8x8 bitmap font (font 0) and the four stroked fonts (1-4), horizontal or rotated
 // 90 degrees anticlockwise, placed by the justification settings.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
+#include <tuple>
+#include <vector>
 
 #include "platform/fonts/font_data.h"
 #include "platform/graphics_state.h"
@@ -45,6 +50,71 @@ static int scaled(int units, int num, int den) {
   return den > 0 ? int((int64_t(units) * num + den / 2) / den) : 0;
 }
 
+static int fixed_round(int units, int64_t factor) { return int((int64_t(units) * factor + 0x8000) >> 16); }
+
+// The pixels of one stroked glyph at one scale, relative to the left of its advance (u) and
+// the top of the font (v); each pixel once.
+struct GlyphPixels {
+  bool ready = false;
+  std::vector<std::pair<int16_t, int16_t>> pixels;
+};
+
+// Glyph pixels by font and 16.16 scale factors, built on first use: drawing text then only
+// plots pixels instead of stroking every segment again.
+static std::map<std::tuple<int, int64_t, int64_t>, std::vector<GlyphPixels>> glyph_pixels;
+
+static std::vector<GlyphPixels>& glyph_cache(int font, int64_t fx, int64_t fy) {
+  auto& v = glyph_pixels[{font, fx, fy}];
+  if (v.empty()) v.resize(95);
+  return v;
+}
+
+// Strokes a glyph into a scratch grid with the same lines the screen would get.
+static void rasterise_glyph(const fonts::StrokeFont& font, const fonts::StrokeGlyph& g, int64_t fx,
+                            int64_t fy, GlyphPixels* out) {
+  out->ready = true;
+  out->pixels.clear();
+  std::set<std::pair<int, int>> seen;
+  auto plot = [&](int u, int v) {
+    if (seen.insert({u, v}).second) out->pixels.push_back({int16_t(u), int16_t(v)});
+  };
+  auto stroke = [&](int x0, int y0, int x1, int y1) {
+    int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+    int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    int err = dx - dy;
+    for (;;) {
+      plot(x0, y0);
+      if (x0 == x1 && y0 == y1) break;
+      int e2 = 2 * err;
+      if (e2 > -dy) {
+        err -= dy;
+        x0 += sx;
+      }
+      if (e2 < dx) {
+        err += dx;
+        y0 += sy;
+      }
+    }
+  };
+  const int8_t* pts = font.points + 2 * g.first;
+  bool down = false;
+  int lu = 0, lv = 0;
+  for (int k = 0; k < g.count; ++k) {
+    if (pts[2 * k] == fonts::kPenUp) {
+      down = false;
+      continue;
+    }
+    const int u = fixed_round(pts[2 * k] - g.left, fx), v = fixed_round(pts[2 * k + 1] - font.top, fy);
+    if (down)
+      stroke(lu, lv, u, v);
+    else
+      plot(u, v);
+    lu = u;
+    lv = v;
+    down = true;
+  }
+}
+
 // Draws a string with the top-left of its box (in reading orientation) at absolute (x0, y0);
 // w and h are the box's length along the text and its height.
 static void draw_string(int x0, int y0, int w, const char* text) {
@@ -76,38 +146,25 @@ static void draw_string(int x0, int y0, int w, const char* text) {
   }
   const fonts::StrokeFont& font = fonts::kStrokeFonts[s.font - 1];
   const Scale sc = stroke_scale(s);
+  const int64_t fx = sc.dx > 0 ? (int64_t(sc.nx) << 16) / sc.dx : 0;
+  const int64_t fy = sc.dy > 0 ? (int64_t(sc.ny) << 16) / sc.dy : 0;
+  std::vector<GlyphPixels>& cache = glyph_cache(s.font, fx, fy);
   Figure f(s.color, s.writemode == XOR_MODE);
   int pen = 0;  // font units along the text
-  auto map = [&](int gx, int gy, int* x, int* y) {
-    const int u = scaled(pen + gx, sc.nx, sc.dx), v = scaled(gy - font.top, sc.ny, sc.dy);
-    if (vertical) {
-      *x = x0 + v;
-      *y = y0 + w - 1 - u;
-    } else {
-      *x = x0 + u;
-      *y = y0 + v;
-    }
-  };
   for (const char* p = text; *p; ++p) {
-    const fonts::StrokeGlyph* g = stroke_glyph(font, static_cast<unsigned char>(*p));
+    const unsigned char c = static_cast<unsigned char>(*p);
+    const fonts::StrokeGlyph* g = stroke_glyph(font, c);
     if (!g) continue;
-    pen -= g->left;
-    const int8_t* pts = font.points + 2 * g->first;
-    bool down = false;
-    int lx = 0, ly = 0;
-    for (int k = 0; k < g->count; ++k) {
-      if (pts[2 * k] == fonts::kPenUp) {
-        down = false;
-        continue;
-      }
-      int x, y;
-      map(pts[2 * k], pts[2 * k + 1], &x, &y);
-      if (down) f.line(lx, ly, x, y, 0xFFFF);
-      lx = x;
-      ly = y;
-      down = true;
+    GlyphPixels& gp = cache[c - 32];
+    if (!gp.ready) rasterise_glyph(font, *g, fx, fy, &gp);
+    const int origin = fixed_round(pen, fx);
+    for (auto [u, v] : gp.pixels) {
+      if (vertical)
+        f.plot(x0 + v, y0 + w - 1 - (origin + u));
+      else
+        f.plot(x0 + origin + u, y0 + v);
     }
-    pen += g->right;
+    pen += g->right - g->left;
   }
 }
 

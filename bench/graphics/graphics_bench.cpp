@@ -27,10 +27,11 @@ void start() {
   initgraph(&driver, &mode, "");
 }
 
+// Sets the counter goal_ratio: mean time of one phase over its goal.
 void report(benchmark::State& state, double goal_ms) {
   state.counters["goal_ratio"] =
-      benchmark::Counter(1.0 / (goal_ms / 1000.0), benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+      benchmark::Counter(1e-3 * goal_ms, benchmark::Counter::kIsIterationInvariantRate |
+                                             benchmark::Counter::kInvert);
 }
 
 void BM_Lines(benchmark::State& state) {
