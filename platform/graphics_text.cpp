@@ -122,6 +122,23 @@ static void draw_string(int x0, int y0, int w, const char* text) {
   const bool vertical = s.direction == VERT_DIR;
   if (s.font == DEFAULT_FONT) {
     const int n = bitmap_size(s);
+    if (n == 1 && !vertical && x0 >= s.clip_left && x0 + w - 1 <= s.clip_right &&
+        y0 >= s.clip_top && y0 + 7 <= s.clip_bottom) {
+      // Size 1 wholly inside the clip rectangle: cells written straight into the page.
+      const uint8_t c = uint8_t(s.color & 15);
+      uint8_t* row0 = active_pixels() + y0 * kScreenWidth + x0;
+      for (const char* p = text; *p; ++p, row0 += 8) {
+        const uint8_t* rows = fonts::kBitmap8x8[static_cast<unsigned char>(*p)];
+        for (int row = 0; row < 8; ++row) {
+          uint8_t bits = rows[row];
+          uint8_t* dst = row0 + row * kScreenWidth;
+          for (int col = 0; bits; ++col, bits = uint8_t(bits << 1))
+            if (bits & 0x80) dst[col] = c;
+        }
+      }
+      touch_rows(y0, y0 + 7);
+      return;
+    }
     Figure f(s.color, false);
     int i = 0;
     for (const char* p = text; *p; ++p, ++i) {
