@@ -281,7 +281,8 @@ void audio_advance(uint64_t now_cycles, bool flush) {
     return;
   }
   if (sink != AudioSink::Wav && sink != AudioSink::Memory) return;
-  const uint64_t until = audio_sample_at(now_cycles);
+  // Only samples that end by now are complete: a change may still come at this very cycle.
+  const uint64_t until = now_cycles / kAudioCyclesPerSample;
   if (until <= next_sample) return;
   if (!flush && until - next_sample < kBlock) return;
   render_capture(until);
