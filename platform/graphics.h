@@ -115,6 +115,9 @@ void setallpalette(const palettetype* palette);
 // Styles.
 void setlinestyle(int linestyle, unsigned upattern, int thickness);
 void getlinesettings(linesettingstype* ls);
+// XOR (1) applies to line, lineto, linerel, rectangle, drawpoly, the outlines of circle, arc
+// and ellipse, and the stroked fonts 1-4; each pixel of one figure is flipped once, so drawing
+// it twice restores the screen. Everything else draws in copy mode.
 void setwritemode(int mode);
 void setfillstyle(int pattern, int color);
 void setfillpattern(const char* upattern, int color);
@@ -137,6 +140,8 @@ void fillpoly(int numpoints, const int* polypoints);
 
 // Filled and round shapes.
 void bar(int left, int top, int right, int bottom);
+// The side (and with topflag the top) is offset right by depth and up by depth * 3 / 4,
+// rounded down.
 void bar3d(int left, int top, int right, int bottom, int depth, int topflag);
 void circle(int x, int y, int radius);
 void arc(int x, int y, int stangle, int endangle, int radius);

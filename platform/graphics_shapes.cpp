@@ -1,5 +1,6 @@
 // Round shapes, bars and polygons: outlines in the drawing colour, interiors in the fill
-// pattern. Everything here draws in copy mode.
+// pattern. The outlines of circles, arcs and ellipses follow the write mode (the editor's
+// rubber bands draw them twice in XOR to erase them); filled shapes always draw in copy mode.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -106,7 +107,7 @@ static void ellipse_outline(Figure& f, int cx, int cy, int stangle, int endangle
   ry = std::abs(ry);
   Sweep w = make_sweep(stangle, endangle);
   const int thick = s.thickness;
-  if (w.full() && thick == NORM_WIDTH && cx - rx >= s.clip_left && cx + rx <= s.clip_right &&
+  if (w.full() && thick == NORM_WIDTH && !f.xor_mode() && cx - rx >= s.clip_left && cx + rx <= s.clip_right &&
       cy - ry >= s.clip_top && cy + ry <= s.clip_bottom) {
     // Whole thin outline inside the clip rectangle: written straight into the page.
     uint8_t* const centre = active_pixels() + cy * kScreenWidth + cx;
@@ -229,13 +230,13 @@ using namespace gfx;
 
 void circle(int x, int y, int radius) {
   const State& s = state();
-  Figure f(s.color, false);
+  Figure f(s.color, s.writemode == XOR_MODE);
   ellipse_outline(f, x + s.vp_left, y + s.vp_top, 0, 360, radius, aspect_radius(radius));
 }
 
 void arc(int x, int y, int stangle, int endangle, int radius) {
   const State& s = state();
-  Figure f(s.color, false);
+  Figure f(s.color, s.writemode == XOR_MODE);
   ellipse_outline(f, x + s.vp_left, y + s.vp_top, stangle, endangle, radius, aspect_radius(radius));
 }
 
@@ -243,7 +244,7 @@ void getarccoords(arccoordstype* ac) { *ac = state().arc; }
 
 void ellipse(int x, int y, int stangle, int endangle, int xradius, int yradius) {
   const State& s = state();
-  Figure f(s.color, false);
+  Figure f(s.color, s.writemode == XOR_MODE);
   ellipse_outline(f, x + s.vp_left, y + s.vp_top, stangle, endangle, xradius, yradius);
 }
 

@@ -82,9 +82,10 @@ class Figure {
       *p ^= color_;
     }
   }
-  // Plots the thin line (x0,y0)-(x1,y1) with the given 16-bit pattern (MSB first); returns
-  // the pattern position after the last pixel.
+  // Plots the thin line (x0,y0)-(x1,y1) with the given 16-bit pattern (MSB first), the
+  // pattern starting afresh at (x0,y0).
   void line(int x0, int y0, int x1, int y1, uint16_t bits);
+  bool xor_mode() const { return xor_; }
 
  private:
   bool mark(int x, int y);

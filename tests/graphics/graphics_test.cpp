@@ -263,6 +263,11 @@ TEST(GraphicsXor, DrawingTwiceRestoresTheScreen) {
       {"stroked text", [] { settextstyle(TRIPLEX_FONT, HORIZ_DIR, 4); outtextxy(10, 100, "Xor @#8"); }},
       {"vertical gothic", [] { settextstyle(GOTHIC_FONT, VERT_DIR, 2); outtextxy(300, 10, "Wave"); }},
       {"clipped", [] { setviewport(100, 100, 200, 200, 1); rectangle(-50, 20, 150, 80); }},
+      {"circle", [] { circle(320, 175, 100); }},
+      {"thick circle", [] { setlinestyle(SOLID_LINE, 0, THICK_WIDTH); circle(320, 175, 3); }},
+      {"thick ellipse", [] { setlinestyle(SOLID_LINE, 0, THICK_WIDTH); ellipse(300, 100, 0, 360, 80, 2); }},
+      {"thick arc", [] { setlinestyle(SOLID_LINE, 0, THICK_WIDTH); arc(200, 200, 300, 45, 60); }},
+      {"flat ellipse", [] { ellipse(300, 100, 0, 360, 0, 40); }},
   };
   for (const Case& c : cases) {
     start(VGAMED);
