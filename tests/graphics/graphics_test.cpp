@@ -415,11 +415,15 @@ TEST(GraphicsFloodFill, TerminatesOnEveryPatternAndColour) {
       } else {
         setfillstyle(p, colour);
       }
-      // Fill once, then again from the same seed and from another one.
+      // Fill once, then again from the same seed and from another one: unless the pattern
+      // drew new border pixels, the region and so the picture stay the same.
       floodfill(110, 115, 15);
       std::vector<uint8_t> once = page();
       floodfill(110, 115, 15);
-      if (colour != 15) EXPECT_EQ(page(), once) << p << "/" << colour;
+      floodfill(138, 128, 15);
+      if (colour != 15) {
+        EXPECT_EQ(page(), once) << p << "/" << colour;
+      }
       // The region's pixels carry the pattern exactly (first fill).
       static const uint8_t tables[13][8] = {
           {0, 0, 0, 0, 0, 0, 0, 0},

@@ -1,0 +1,113 @@
+// voqtool wav: replays a VOQ file in virtual time on the headless machine with the editor's
+// start-up state, capturing everything the FM card and the PC speaker play into a 16-bit WAV
+// file, and goes on after the replay until the music has ended and the last sound stopped.
+#include <cstdio>
+#include <string>
+
+#include "buffer/cmd_buffer.h"
+#include "buffer/file_io.h"
+#include "platform/audio.h"
+#include "platform/dos.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "platform/speaker.h"
+#include "sound/player.h"
+#include "tools/subcommand.h"
+#include "voq/replay.h"
+#include "voq/session.h"
+
+namespace voqtool {
+namespace {
+
+// Time after the music has ended that the chip's sound is given to die away (a note held by a
+// stream that was cut short would otherwise sound for ever).
+constexpr uint64_t kChipTailCycles = pc::kPitHz * 10;
+// A speaker tone left on by the file sounds this long after its last change.
+constexpr uint64_t kToneLeftOnCycles = pc::kPitHz;
+// The chip counts as silent once its last 100 ms stay below this level.
+constexpr int kSilence = 16;
+constexpr size_t kSilenceSamples = pc::kAudioRate / 10;
+
+std::string default_output(const std::string& input) {
+  const size_t slash = input.find_last_of('/');
+  const size_t dot = input.find_last_of('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+    return input.substr(0, dot) + ".wav";
+  return input + ".wav";
+}
+
+// The file waits for a key that nobody will press: an Enter comes a minute later, so that
+// every wait ends.
+void type_enter_later() {
+  pc::script_type(pc::machine_cycles() + pc::ms_cycles(60000), "\r");
+}
+
+int run_wav(const Args& args) {
+  const char* usage = "usage: voqtool wav FILE.voq [-o FILE.wav]\n";
+  std::string input, output;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "-o" && i + 1 < args.size()) {
+      output = args[++i];
+    } else if (input.empty() && !args[i].empty() && args[i][0] != '-') {
+      input = args[i];
+    } else {
+      std::fprintf(stderr, "%s", usage);
+      return 2;
+    }
+  }
+  if (input.empty()) {
+    std::fprintf(stderr, "%s", usage);
+    return 2;
+  }
+  if (output.empty()) output = default_output(input);
+  if (FILE* f = std::fopen(input.c_str(), "rb")) {
+    std::fclose(f);
+  } else {
+    std::fprintf(stderr, "voqtool wav: cannot read %s\n", input.c_str());
+    return 1;
+  }
+
+  pc::MachineConfig config;
+  config.time = pc::TimeMode::Virtual;
+  config.backend = pc::Backend::Headless;
+  pc::machine_reset(config);
+  pc::host_set_close_hook(type_enter_later);
+  voqbrush::voq_session_start(true);
+  voqbrush::load_named_file(input.c_str());
+  if (!pc::audio_open_wav(output)) {
+    std::fprintf(stderr, "voqtool wav: cannot create %s\n", output.c_str());
+    return 1;
+  }
+  voqbrush::display_file();
+
+  // Wait for the music, then for the speaker and the chip to fall silent.
+  const uint64_t step = pc::kPitHz / 100;  // 10 ms
+  uint64_t music_end = 0;
+  for (;;) {
+    pc::machine_wait_cycles(step);
+    const uint64_t now = pc::machine_cycles();
+    pc::audio_advance(now, true);
+    if (voqbrush::msRunning) continue;
+    if (!music_end) music_end = now;
+    const bool speaker_done = !pc::speaker_sounding() ||
+                              now >= pc::speaker_last_change() + kToneLeftOnCycles;
+    const bool quiet = pc::audio_recent_peak(kSilenceSamples) <= kSilence &&
+                       now >= music_end + step * 10;
+    if (speaker_done && (quiet || now >= music_end + kChipTailCycles)) break;
+  }
+  pc::nosound();
+  const uint64_t seconds_x100 = pc::machine_cycles() * 100 / pc::kPitHz;
+  if (!pc::audio_close()) {
+    std::fprintf(stderr, "voqtool wav: writing %s failed\n", output.c_str());
+    return 1;
+  }
+  std::printf("%s: %llu.%02llu s\n", output.c_str(), (unsigned long long)(seconds_x100 / 100),
+              (unsigned long long)(seconds_x100 % 100));
+  return 0;
+}
+
+const Registration reg({"wav", "FILE.voq [-o FILE.wav]: replay with its music and speaker sound into a WAV file",
+                        run_wav});
+
+}  // namespace
+}  // namespace voqtool
