@@ -50,7 +50,8 @@ void loop_setup(uint8_t& is_gang, char* chain_gang) {
   lp_com = letter;
   if (letter == '>') {
     get_text();
-    std::memcpy(chain_gang, text, sizeof text);
+    // Only the letters are taken; the rest stays zero, so an index past them is no command.
+    std::strncpy(chain_gang, text, sizeof text);
   }
   lp_type = static_cast<uint8_t>(get_char());
   int16_t count = value(0);

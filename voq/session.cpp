@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fm/timer.h"
+#include "mouse/mousertn.h"
 #include "platform/graphics.h"
 #include "sound/player.h"
 #include "voq/draw_state.h"
@@ -42,6 +43,9 @@ void voq_session_start(bool fm_card) {
   qzx = 0;
   msRunning = 0;
   if (fm_card) Clk_install();
+  mouse_init();
+  show_cursor();
+  pos_mouse(319, 174);
 }
 
 }  // namespace voqbrush

@@ -1,6 +1,6 @@
 // The state that the editor's start-up leaves behind, for voqtool and the tests: graphics in
 // 640x350 (mode 1) with VOQ_rez 2, background 0, drawing colour 8, the user fill patterns
-// copied, the image buffer in place, and every setting of the language at its initial value.
+// copied, the image buffer in place, the mouse cursor shown at (319, 174), and every setting of the language at its initial value.
 #pragma once
 
 namespace voqbrush {
