@@ -1,0 +1,83 @@
+// voqtool wav end to end: a VOQ file made here with a speaker tone, a register-stream song and
+// an effect, and what the WAV file it writes holds.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/sound/measure.h"
+
+namespace {
+
+using namespace sound_test;
+
+constexpr double kRate = 1193180.0 / 24;
+
+std::string dir() { return testing::TempDir(); }
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<int32_t> read_samples(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::vector<int32_t> s;
+  for (size_t at = 44; at + 1 < b.size(); at += 2) s.push_back(int16_t(b[at] | b[at + 1] << 8));
+  return s;
+}
+
+int run(const std::string& args) {
+  return std::system((std::string(VOQTOOL) + " wav " + args + " >/dev/null 2>&1").c_str());
+}
+
+// A song at 1,000 ticks a second: a 440 Hz sine on channel 0 keyed on for 500 ticks, then
+// released, ending with two delays and a cut record as the converter writes them.
+std::string song() {
+  const std::vector<std::pair<uint8_t, uint16_t>> recs = {
+      {0x20, 0x21}, {0x23, 0x21}, {0x40, 0x3F}, {0x43, 0x00}, {0x60, 0xF0}, {0x63, 0xF0},
+      {0x80, 0x0F}, {0x83, 0x0F}, {0xC0, 0x00}, {0xA0, 0x7744},  // the high byte is ignored
+      {0xB0, 0x32}, {255, 500},   {0xB0, 0x12}, {255, 1},     {255, 1}};
+  std::string s = {char(1193 & 0xFF), char(1193 >> 8)};
+  for (auto [reg, value] : recs) {
+    s += char(reg);
+    s += char(value & 0xFF);
+    s += char(value >> 8);
+  }
+  return s + char(255);
+}
+
+TEST(WavTool, CapturesSpeakerAndSongAtTheirTimesAndEndsAfterThem) {
+  const std::string s = song();
+  const std::string voq = "Hello\r\nI#n>0,1000,200,1:\r\nI#N>1,0," + std::to_string(s.size()) +
+                          "," + s + "\r\nText after the song\r\n";
+  write_file(dir() + "song.voq", voq);
+  ASSERT_EQ(run(dir() + "song.voq"), 0);  // writes song.wav beside it
+  const auto w = read_samples(dir() + "song.wav");
+  // 200 ms of 1000 Hz, then the note: 440 Hz for 500 ticks of 1193 cycles.
+  const size_t tone_end = size_t(0.2 * kRate);
+  EXPECT_NEAR(frequency(w, 100, tone_end - 100, kRate), 1193180.0 / 1193, 0.5);
+  const size_t note_from = tone_end + 2000, note_to = tone_end + size_t(0.45 * kRate);
+  EXPECT_NEAR(frequency(w, note_from, note_to, kRate), 580 * 49716.0 / 65536, 0.5);
+  const Span note = sounding(std::vector<int32_t>(w.begin() + tone_end + 10, w.end()), 200);
+  EXPECT_NEAR(note.end / kRate * 1000, 500 * 1193 * 1000.0 / 1193180, 6.0);
+  // It ends once the sound is over: a little silence after the release, not much more.
+  const double total = w.size() / kRate;
+  EXPECT_GT(total, 0.2 + 0.5 + 0.1);
+  EXPECT_LT(total, 0.2 + 0.5 + 0.5);
+}
+
+TEST(WavTool, NamedOutputAndUnreadableInput) {
+  write_file(dir() + "beep.voq", "I#b>15:");
+  ASSERT_EQ(run(dir() + "beep.voq -o " + dir() + "named.wav"), 0);
+  const auto w = read_samples(dir() + "named.wav");
+  const Span span = sounding(w, 100);
+  EXPECT_NEAR((span.end - span.begin) / kRate * 1000, 175.0, 1.0);  // effect 15
+  EXPECT_EQ(run(dir() + "no-such-file.voq") >> 8, 1);
+}
+
+}  // namespace
