@@ -86,6 +86,7 @@ class Ym3812 {
   struct Operator {
     uint32_t phase;        // 19-bit phase accumulator; the top 10 bits are the wave phase
     uint32_t inc;          // phase increment per sample, vibrato included
+    uint32_t mult_inc;     // increment after a multiplier change, taken one sample late
     uint16_t env;          // envelope attenuation, 9 bits, 0.1875 dB a unit
     EgState state;         // envelope stage
     bool keyed;            // key state seen at the last sample
@@ -94,6 +95,7 @@ class Ym3812 {
     int32_t prev_out;      // output of the sample before (feedback)
     // Derived from the registers:
     uint16_t base_att;     // TL x 4 + KSL attenuation
+    uint16_t att8;         // total attenuation (envelope, level, tremolo) x 8, as the output uses it
     uint8_t rate[4];       // effective envelope rate for each stage (0 = frozen)
     uint8_t sl;            // sustain level in units of 16 (SL 15 -> 31)
     bool am;               // tremolo on
@@ -105,8 +107,10 @@ class Ym3812 {
     Operator op[2];        // modulator, carrier
     uint16_t fnum;         // 10-bit F-number
     uint8_t block;         // octave 0..7
-    uint8_t fb_shift;      // 9 - FB, or 0 for no feedback
+    uint8_t fb_shift;      // 9 - FB (0 without feedback)
+    int32_t fb_mask;       // -1 with feedback, 0 without
     bool additive;         // connection bit: outputs added instead of FM
+    int32_t add_mask;      // -1 additive (modulator heard), 0 FM (modulator modulates)
   };
 
   // Register decoding (opl3812_registers.cpp).
@@ -124,8 +128,14 @@ class Ym3812 {
 
   // Operators, rhythm and mixing (opl3812_operators.cpp).
   void generate_run(int16_t* out, size_t n);
-  int32_t rhythm_sample(uint32_t am_att);
+  int32_t rhythm_sample();
   void refresh_vibrato();
+  void refresh_attenuation();
+  // Total attenuation of an operator, clamped to 9 bits, times 8.
+  uint16_t total_att8(const Operator& o) const {
+    uint32_t att = o.env + o.base_att + (o.am ? am_att_ : 0);
+    return static_cast<uint16_t>((att > 0x1FF ? 0x1FF : att) << 3);
+  }
 
   uint8_t regs_[256];      // every register as last written
   Channel ch_[9];          // the channels and their operators
@@ -134,6 +144,9 @@ class Ym3812 {
   uint32_t eg_counter_;    // envelope clock counter (one count every other sample)
   uint32_t noise_;         // 23-bit noise shift register
   uint8_t vib_pos_;        // vibrato step the increments were last computed for
+  bool mult_dirty_;       // a multiplier changed: its increment waits one phase step
+  uint32_t am_att_;        // tremolo attenuation of the current sample
+  bool att_dirty_;         // a register or the tremolo changed: recompute every att8
   bool keys_dirty_;        // a key source changed: look for key edges before the next sample
   bool rhythm_;            // register 0xBD bit 5
 };

@@ -25,17 +25,38 @@ constexpr uint8_t kFastPattern[4][8] = {
     {1, 2, 2, 2, 1, 2, 2, 2},
 };
 
-// Size of the step that rate takes at envelope clock `counter`: 0, 1, 2, 4 or 8.
-inline int step_size(int rate, uint32_t counter) {
-  int hi = rate >> 2, lo = rate & 3;
-  if (hi < 12) {
-    int shift = 11 - hi;
-    if (counter & ((1u << shift) - 1)) return 0;
-    return kStepPattern[lo][(counter >> shift) & 7];
+// For each rate: the clocks between pattern positions (a power of two, as a mask and shift)
+// and the 8 step sizes of its pattern.
+struct RateSteps {
+  uint32_t mask;
+  uint8_t shift;
+  uint8_t steps[8];
+};
+
+struct RateTable {
+  RateSteps rate[64];
+  constexpr RateTable() : rate{} {
+    for (int r = 0; r < 64; r++) {
+      int hi = r >> 2, lo = r & 3;
+      RateSteps& rs = rate[r];
+      if (r < 4) {
+        rs.mask = 0;  // frozen: all steps 0
+        rs.shift = 0;
+        for (auto& st : rs.steps) st = 0;
+      } else if (hi < 12) {
+        rs.shift = static_cast<uint8_t>(11 - hi);
+        rs.mask = (1u << rs.shift) - 1;
+        for (int i = 0; i < 8; i++) rs.steps[i] = kStepPattern[lo][i];
+      } else {
+        rs.shift = 0;
+        rs.mask = 0;
+        for (int i = 0; i < 8; i++)
+          rs.steps[i] = static_cast<uint8_t>(hi == 15 ? 8 : kFastPattern[lo][i] << (hi - 12));
+      }
+    }
   }
-  if (hi < 15) return kFastPattern[lo][counter & 7] << (hi - 12);
-  return 8;
-}
+};
+constexpr RateTable kRates;
 
 // Attack moves by (~level) >> (3 - log2 step): exponential towards 0, an eighth of the way for
 // a step of 1.
@@ -60,40 +81,35 @@ void Ym3812::envelope_clock() {
   uint32_t counter = ++eg_counter_;
   for (auto& c : ch_) {
     for (auto& o : c.op) {
+      EgState st = o.state;
       int env = o.env;
-      switch (o.state) {
-        case kAttack: {
-          if (env == 0) {
-            o.state = kDecay;
-            break;
-          }
-          int rate = o.rate[kAttack];
-          if (!rate) break;
-          int step = step_size(rate, counter);
-          if (step) {
-            env += (~env) >> kAttackShift[step];
-            if (env <= 0) {
-              env = 0;
-              o.state = kDecay;
-            }
-          }
-          break;
-        }
-        case kDecay:
-          if ((env >> 4) >= o.sl) {
-            o.state = kSustain;
-            break;
-          }
-          [[fallthrough]];
-        case kSustain:
-        case kRelease: {
-          int rate = o.rate[o.state];
-          if (rate) env += step_size(rate, counter);
-          if (env >= 0x1F8) env = 0x1FF;
-          break;
-        }
+      // Nothing moves a silent released operator or a held sustain.
+      if (st == kRelease ? env == 0x1FF : (st == kSustain && !o.rate[kSustain])) continue;
+      if (st == kAttack && env == 0) {
+        o.state = kDecay;
+        continue;
       }
-      o.env = static_cast<uint16_t>(env);
+      if (st == kDecay && (env >> 4) >= o.sl) {
+        o.state = kSustain;
+        continue;
+      }
+      const RateSteps& rs = kRates.rate[o.rate[st]];
+      int step = (counter & rs.mask) ? 0 : rs.steps[(counter >> rs.shift) & 7];
+      if (st == kAttack) {
+        if (!step) continue;
+        env += (~env) >> kAttackShift[step];
+        if (env <= 0) {
+          env = 0;
+          o.state = kDecay;
+        }
+      } else {
+        env += step;
+        if (env >= 0x1F8) env = 0x1FF;  // outside attack the last steps snap to silence
+      }
+      if (env != o.env) {
+        o.env = static_cast<uint16_t>(env);
+        o.att8 = total_att8(o);
+      }
     }
   }
 }

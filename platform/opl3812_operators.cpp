@@ -4,6 +4,7 @@
 // indexes a quarter-period log-sine ROM, the envelope attenuation (x 8) is added, and an
 // exponential ROM turns the sum back into a 13-bit magnitude; the negative half of a wave is the
 // bitwise complement of the magnitude.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/opl3812.h"
@@ -64,14 +65,13 @@ const OplTables& opl_tables() {
 
 namespace {
 
-// Output of one operator at 10-bit phase `phase` (modulation included) with extra tremolo
-// attenuation `am_att`.
+// Output of one operator at 10-bit phase `phase` (modulation included) with total attenuation
+// att8 (9 bits, times 8).
 inline int32_t operator_output(const OplTables& t, const uint16_t* wave, uint32_t phase,
-                               uint32_t att) {
-  if (att > 0x1FF) att = 0x1FF;
+                               uint32_t att8) {
   uint16_t w = wave[phase & 0x3FF];
-  int32_t mag = t.magnitude[(w & 0x7FFF) + (att << 3)];
-  return (w & 0x8000) ? ~mag : mag;
+  int32_t mag = t.magnitude[(w & 0x7FFF) + att8];
+  return mag ^ -static_cast<int32_t>(w >> 15);
 }
 
 }  // namespace
@@ -81,6 +81,11 @@ void Ym3812::refresh_vibrato() {
   for (int ch = 0; ch < 9; ch++)
     for (int slot = 0; slot < 2; slot++)
       if (ch_[ch].op[slot].vib) update_increment(ch, slot);
+}
+
+void Ym3812::refresh_attenuation() {
+  for (auto& c : ch_)
+    for (auto& o : c.op) o.att8 = total_att8(o);
 }
 
 void Ym3812::generate(int16_t* out, size_t n) {
@@ -105,9 +110,9 @@ void Ym3812::generate(int16_t* out, size_t n) {
   }
 }
 
-int32_t Ym3812::rhythm_sample(uint32_t am_att) {
+int32_t Ym3812::rhythm_sample() {
   const OplTables& t = opl_tables();
-  auto att = [am_att](const Operator& o) { return o.env + o.base_att + (o.am ? am_att : 0); };
+  auto att = [](const Operator& o) { return o.att8; };
 
   // Bass drum: channel 6, two operators as a normal channel (the connection bit only drops the
   // modulation; the modulator is never heard).
@@ -150,7 +155,8 @@ int32_t Ym3812::rhythm_sample(uint32_t am_att) {
 
 void Ym3812::generate_run(int16_t* out, size_t n) {
   const OplTables& t = opl_tables();
-  for (size_t i = 0; i < n; i++) {
+  size_t i = 0;
+  while (i < n) {
     if (keys_dirty_) {
       keys_dirty_ = false;
       for (auto& c : ch_) {
@@ -165,46 +171,64 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
           }
         }
       }
+      att_dirty_ = true;
     }
 
+    // The LFOs move only at multiples of 64 samples: run up to the next one without looking.
     uint64_t s = sample_;
     uint8_t vib_pos = static_cast<uint8_t>((s >> 10) & 7);
     if (vib_pos != vib_pos_) {
       vib_pos_ = vib_pos;
       refresh_vibrato();
     }
-    uint32_t am_att = tremolo_level(s) >> ((regs_[0xBD] & 0x80) ? 2 : 4);
+    uint32_t am = tremolo_level(s) >> ((regs_[0xBD] & 0x80) ? 2 : 4);
+    if (am != am_att_ || att_dirty_) {
+      am_att_ = am;
+      refresh_attenuation();
+      att_dirty_ = false;
+    }
+    size_t run = static_cast<size_t>(std::min<uint64_t>(n - i, 64 - (s & 63)));
+    if (keys_dirty_) run = 1;  // a CSM key to take back after this sample
 
-    int32_t mix = 0;
+    // Per channel: feedback shift and mask, and the masks that pick FM or additive.
     int melodic = rhythm_ ? 6 : 9;
-    for (int ch = 0; ch < melodic; ch++) {
-      Channel& c = ch_[ch];
-      Operator& m = c.op[0];
-      Operator& car = c.op[1];
-      int32_t fb = c.fb_shift ? (m.out + m.prev_out) >> c.fb_shift : 0;
-      int32_t mo = operator_output(t, m.wave, (m.phase >> 9) + fb,
-                                   m.env + m.base_att + (m.am ? am_att : 0));
-      m.prev_out = m.out;
-      m.out = mo;
-      uint32_t catt = car.env + car.base_att + (car.am ? am_att : 0);
-      if (c.additive) {
-        mix += mo + operator_output(t, car.wave, car.phase >> 9, catt);
-      } else {
-        mix += operator_output(t, car.wave, (car.phase >> 9) + mo, catt);
+    for (size_t k = 0; k < run; k++, s++) {
+      int32_t mix = 0;
+      for (int ch = 0; ch < melodic; ch++) {
+        Channel& c = ch_[ch];
+        Operator& m = c.op[0];
+        Operator& car = c.op[1];
+        // The phase generators step before the operators read them.
+        m.phase = (m.phase + m.inc) & 0x7FFFF;
+        car.phase = (car.phase + car.inc) & 0x7FFFF;
+        int32_t fb = ((m.out + m.prev_out) >> c.fb_shift) & c.fb_mask;
+        int32_t mo = operator_output(t, m.wave, (m.phase >> 9) + fb, m.att8);
+        m.prev_out = m.out;
+        m.out = mo;
+        int32_t co = operator_output(t, car.wave, (car.phase >> 9) + (mo & ~c.add_mask), car.att8);
+        mix += co + (mo & c.add_mask);
       }
+      if (melodic == 6) {
+        for (int ch = 6; ch < 9; ch++) {
+          for (auto& o : ch_[ch].op) o.phase = (o.phase + o.inc) & 0x7FFFF;
+        }
+        mix += rhythm_sample();
+      }
+      if (mult_dirty_) {
+        mult_dirty_ = false;
+        for (auto& c : ch_) {
+          c.op[0].inc = c.op[0].mult_inc;
+          c.op[1].inc = c.op[1].mult_inc;
+        }
+      }
+      // Noise: 23-bit shift register, new bit = bit 22 ^ bit 8, never all zero.
+      uint32_t noise = ((noise_ << 1) | (((noise_ >> 22) ^ (noise_ >> 8)) & 1)) & 0x7FFFFF;
+      noise_ = noise ? noise : 1;
+      if (!(s & 1)) envelope_clock();
+      if (out) out[i + k] = dac(mix);
     }
-    if (rhythm_) mix += rhythm_sample(am_att);
-
-    for (auto& c : ch_) {
-      c.op[0].phase = (c.op[0].phase + c.op[0].inc) & 0x7FFFF;
-      c.op[1].phase = (c.op[1].phase + c.op[1].inc) & 0x7FFFF;
-    }
-    // Noise: 23-bit shift register, new bit = bit 22 ^ bit 8, never all zero.
-    noise_ = ((noise_ << 1) | (((noise_ >> 22) ^ (noise_ >> 8)) & 1)) & 0x7FFFFF;
-    if (!noise_) noise_ = 1;
-    if (!(s & 1)) envelope_clock();
-    sample_ = s + 1;
-    if (out) out[i] = dac(mix);
+    sample_ = s;
+    i += run;
   }
 }
 

@@ -126,6 +126,9 @@ void Ym3812::reset() {
   noise_ = 1;
   vib_pos_ = 0;
   keys_dirty_ = false;
+  am_att_ = 0;
+  att_dirty_ = true;
+  mult_dirty_ = false;
   rhythm_ = false;
   for (int ch = 0; ch < 9; ch++) update_channel(ch);
 }
@@ -148,6 +151,7 @@ void Ym3812::update_increment(int ch, int slot) {
   }
   uint32_t base = (static_cast<uint32_t>(fnum) << c.block) >> 1;
   o.inc = (base * kMult2[kMult.get(op_reg(ch, slot, kMult.base))]) >> 1;
+  o.mult_inc = o.inc;
 }
 
 // Everything an operator derives from its registers and its channel's pitch.
@@ -191,7 +195,9 @@ void Ym3812::update_channel(int ch) {
   c.block = kBlock.get(b0);
   int fb = kFb.get(regs_[0xC0 + ch]);
   c.fb_shift = static_cast<uint8_t>(fb ? 9 - fb : 0);
+  c.fb_mask = fb ? -1 : 0;
   c.additive = kCnt.get(regs_[0xC0 + ch]);
+  c.add_mask = c.additive ? -1 : 0;
   update_op(ch, 0);
   update_op(ch, 1);
 }
@@ -215,6 +221,7 @@ void Ym3812::write(uint8_t r, uint8_t v) {
   if (r >= 0xE0 && r <= 0xF5 && !kWse.get(regs_[kWse.base])) return;  // wave select locked
   uint8_t old = regs_[r];
   regs_[r] = v;
+  att_dirty_ = true;
   int ch;
   switch (r & 0xF0) {
     case 0x00:
@@ -225,7 +232,16 @@ void Ym3812::write(uint8_t r, uint8_t v) {
         for (int c = 0; c < 9; c++) update_channel(c);  // NTS changes key codes
       }
       return;
-    case 0x20: case 0x30: case 0x40: case 0x50: case 0x60: case 0x70: case 0x80: case 0x90:
+    case 0x20: case 0x30:
+      if (Operator* o = op_at(r & 0x1F, &ch)) {
+        uint32_t old_inc = o->inc;
+        update_channel(ch);
+        o->mult_inc = o->inc;
+        o->inc = old_inc;
+        mult_dirty_ = true;
+      }
+      return;
+    case 0x40: case 0x50: case 0x60: case 0x70: case 0x80: case 0x90:
       if (op_at(r & 0x1F, &ch)) update_channel(ch);
       return;
     case 0xA0:

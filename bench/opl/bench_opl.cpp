@@ -1,0 +1,68 @@
+// Speed of our YM3812: the long60 register stream (60 s, 9 busy channels) rendered whole.
+// Counter "samples/s" is chip samples made per CPU second; the goal is 15 M.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/opl3812.h"
+
+namespace {
+
+std::vector<uint8_t> load_stream(const char* name) {
+  std::string path = std::string(OPL_REF_DIR) + "/streams/" + name;
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+void BM_RenderLong60(benchmark::State& state) {
+  std::vector<uint8_t> stream = load_stream("long60.bin");
+  if (stream.size() < 2) {
+    state.SkipWithError("long60.bin not found");
+    return;
+  }
+  std::vector<int16_t> out;
+  int64_t samples = 0;
+  for (auto _ : state) {
+    pc::opl_render_stream(stream.data(), stream.size(), 30.2, &out);
+    benchmark::DoNotOptimize(out.data());
+    samples += static_cast<int64_t>(out.size());
+  }
+  state.counters["samples/s"] = benchmark::Counter(static_cast<double>(samples), benchmark::Counter::kIsRate);
+  state.counters["goal_ratio"] = benchmark::Counter(static_cast<double>(samples) / 15e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RenderLong60)->Unit(benchmark::kMillisecond);
+
+// Plain generation without register traffic: nine channels holding notes.
+void BM_NineChannelsHeld(benchmark::State& state) {
+  pc::Ym3812 chip;
+  chip.write(0x01, 0x20);
+  for (int ch = 0; ch < 9; ch++) {
+    int mod = (ch % 3) + 8 * (ch / 3);
+    chip.write(0x20 + mod, 0x21);
+    chip.write(0x23 + mod, 0x21);
+    chip.write(0x40 + mod, 0x10);
+    chip.write(0x60 + mod, 0xF2);
+    chip.write(0x63 + mod, 0xF2);
+    chip.write(0x80 + mod, 0x24);
+    chip.write(0x83 + mod, 0x24);
+    chip.write(0xC0 + ch, 0x06);
+    chip.write(0xA0 + ch, 0x40 + ch * 7);
+    chip.write(0xB0 + ch, 0x31);
+  }
+  std::vector<int16_t> buf(4096);
+  int64_t samples = 0;
+  for (auto _ : state) {
+    chip.generate(buf.data(), buf.size());
+    benchmark::DoNotOptimize(buf.data());
+    samples += static_cast<int64_t>(buf.size());
+  }
+  state.counters["samples/s"] = benchmark::Counter(static_cast<double>(samples), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_NineChannelsHeld);
+
+}  // namespace
+
+BENCHMARK_MAIN();
