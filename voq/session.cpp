@@ -1,7 +1,10 @@
 // Start-up state for voqtool and the tests.
 #include "voq/session.h"
 
+#include <cstdio>
 #include <cstring>
+
+#include "buffer/cmd_buffer.h"
 
 #include "fm/timer.h"
 #include "mouse/mousertn.h"
@@ -46,6 +49,22 @@ void voq_session_start(bool fm_card) {
   mouse_init();
   show_cursor();
   pos_mouse(319, 174);
+}
+
+}  // namespace voqbrush
+
+namespace voqbrush {
+
+bool voq_load_file(const char* path) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  // A directory opens but cannot be read.
+  size_t n = std::fread(filebuffer, 1, kFileBufferSize, f);
+  bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) return false;
+  end_of_buffer = static_cast<uint32_t>(n);
+  return true;
 }
 
 }  // namespace voqbrush

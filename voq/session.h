@@ -9,4 +9,8 @@ namespace voqbrush {
 // (snd_card, midi_mem and midi_on 1, music buffer and timer service in place).
 void voq_session_start(bool fm_card);
 
+// Reads a file into the command buffer as "Load" does (at most 32,929 bytes, end_of_buffer
+// the count), without its console messages; false (buffer unchanged) if it cannot be read.
+bool voq_load_file(const char* path);
+
 }  // namespace voqbrush

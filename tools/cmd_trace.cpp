@@ -1,0 +1,114 @@
+// voqtool trace: replays a VOQ file headless in virtual time and prints what the replay read
+// and wrote, one line per event (the account is described in voq/trace_log.h).
+#include <cstdio>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "tools/subcommand.h"
+#include "voq/replay.h"
+#include "voq/session.h"
+#include "voq/trace_log.h"
+
+namespace voqtool {
+namespace {
+
+// Decodes the C-style escapes \r \n \t \xHH \\ of a --keys argument.
+std::string unescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\\' || i + 1 == s.size()) {
+      out += s[i];
+      continue;
+    }
+    char c = s[++i];
+    if (c == 'r') out += '\r';
+    else if (c == 'n') out += '\n';
+    else if (c == 't') out += '\t';
+    else if (c == 'x' && i + 2 < s.size() + 1) {
+      std::string h = s.substr(i + 1, 2);
+      out += static_cast<char>(std::stoi(h, nullptr, 16));
+      i += h.size();
+    } else out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+// Shared by render, trace and view: puts the keys of --keys into the keyboard buffer (a 0
+// followed by another byte is one extended key), and has an Enter typed every 60 seconds of
+// virtual time from then on, so that nothing waits forever.
+void type_keys_and_enters(const std::string& keys) {
+  for (size_t i = 0; i < keys.size(); ++i) {
+    uint8_t c = static_cast<uint8_t>(keys[i]);
+    if (c == 0 && i + 1 < keys.size()) {
+      pc::keyboard_push(pc::KeyCode{0, static_cast<uint8_t>(keys[++i])});
+    } else {
+      pc::keyboard_push(pc::KeyCode{c, pc::scan_code_for_ascii(c)});
+    }
+  }
+  // A day of virtual time; a replay still waiting after that gets an Enter a minute after it
+  // blocks.
+  for (uint64_t minute = 1; minute <= 24 * 60; ++minute)
+    pc::script_type(pc::ms_cycles(60000) * minute, "\r");
+  pc::host_set_close_hook([] { pc::script_type(pc::machine_cycles() + pc::ms_cycles(60000), "\r"); });
+}
+
+// Parses FILE [--keys STRING] plus the flags in `flags` (each taking no value) and `opts`
+// (each taking a value); false on a usage error.
+bool parse_replay_args(const Args& args, std::string& file, std::string& keys,
+                       std::initializer_list<const char*> flags, std::initializer_list<const char*> opts,
+                       std::vector<std::pair<std::string, std::string>>& given) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--keys" && i + 1 < args.size()) {
+      keys = unescape(args[++i]);
+      continue;
+    }
+    bool matched = false;
+    for (const char* f : flags)
+      if (a == f) given.emplace_back(a, ""), matched = true;
+    for (const char* o : opts)
+      if (!matched && a == o && i + 1 < args.size()) given.emplace_back(a, args[++i]), matched = true;
+    if (matched) continue;
+    if (file.empty() && !a.empty() && a[0] != '-') {
+      file = a;
+      continue;
+    }
+    return false;
+  }
+  return !file.empty();
+}
+
+namespace {
+
+int run_trace(const Args& args) {
+  std::string file, keys;
+  std::vector<std::pair<std::string, std::string>> given;
+  if (!parse_replay_args(args, file, keys, {}, {}, given)) {
+    std::fprintf(stderr, "usage: voqtool trace FILE.voq [--keys STRING]\n");
+    return 2;
+  }
+  pc::MachineConfig config;
+  config.time = pc::TimeMode::Virtual;
+  config.backend = pc::Backend::Headless;
+  pc::machine_reset(config);
+  if (!voqbrush::voq_load_file(file.c_str())) {
+    std::fprintf(stderr, "voqtool trace: cannot read %s\n", file.c_str());
+    return 1;
+  }
+  voqbrush::voq_session_start(true);
+  type_keys_and_enters(keys);
+  voqbrush::trace_log_begin();
+  voqbrush::display_file();
+  std::string account = voqbrush::trace_log_end();
+  std::fwrite(account.data(), 1, account.size(), stdout);
+  return 0;
+}
+
+const Registration reg({"trace", "FILE.voq [--keys STRING]: print what a replay reads and writes", run_trace});
+
+}  // namespace
+}  // namespace voqtool
