@@ -95,6 +95,14 @@ static bool in_sweep(const Sweep& w, int dx, int dy, int rx, int ry) {
 
 // End point of an angle on the ellipse, absolute.
 static void angle_point(int cx, int cy, int angle, int rx, int ry, int* x, int* y) {
+  if (angle % 90 == 0) {
+    // The axis points, exactly and without trigonometry (whole circles end here).
+    static const int kCos[4] = {1, 0, -1, 0}, kSin[4] = {0, 1, 0, -1};
+    const int q = ((angle / 90) % 4 + 4) % 4;
+    *x = cx + kCos[q] * rx;
+    *y = cy - kSin[q] * ry;
+    return;
+  }
   double r = angle * M_PI / 180.0;
   *x = cx + int(std::lround(rx * std::cos(r)));
   *y = cy - int(std::lround(ry * std::sin(r)));
@@ -119,6 +127,21 @@ static void ellipse_outline(Figure& f, int cx, int cy, int stangle, int endangle
       up[-x] = c;
       down[x] = c;
       down[-x] = c;
+    });
+    touch_rows(cy - ry, cy + ry);
+  } else if (w.full() && thick == NORM_WIDTH && !f.xor_mode()) {
+    // Whole thin outline crossing the clip rectangle: the same, each point tested.
+    uint8_t* const pix = active_pixels();
+    const uint8_t c = uint8_t(s.color & 15);
+    const int l = s.clip_left, r = s.clip_right, t = s.clip_top, b = s.clip_bottom;
+    walk_quadrant(rx, ry, [&](int x, int y) {
+      const int xs[2] = {cx + x, cx - x}, ys[2] = {cy - y, cy + y};
+      for (int i = 0; i < (y ? 2 : 1); ++i) {
+        if (ys[i] < t || ys[i] > b) continue;
+        uint8_t* row = pix + ys[i] * kScreenWidth;
+        if (xs[0] >= l && xs[0] <= r) row[xs[0]] = c;
+        if (x && xs[1] >= l && xs[1] <= r) row[xs[1]] = c;
+      }
     });
     touch_rows(cy - ry, cy + ry);
   } else if (w.full() && thick == NORM_WIDTH) {
