@@ -45,7 +45,24 @@ int Init() {
   return 1;
 }
 
-void Terminate() { Clk_uninstall(); }
+// In real time the clock routine runs on a thread of its own, and the main program goes on
+// while it runs (on the PC it could not run during a call of TimeOut at all). Once the timer is
+// removed no call begins any more; this waits until one under way has returned, so that the
+// recording is whole before it is read.
+static void wait_for_clock_routine() {
+  for (;;) {
+    bool was_enabled = pc::save_and_disable();
+    bool busy = USER_ROUTINE_ON != 0;
+    pc::restore_interrupts(was_enabled);
+    if (!busy) return;
+    pc::delay(1);
+  }
+}
+
+void Terminate() {
+  Clk_uninstall();
+  wait_for_clock_routine();
+}
 
 std::string VoqFileName(const char* songName) {
   std::string name(songName);
@@ -73,7 +90,8 @@ static bool write_voq(int mode) {
   bool ok = std::fprintf(VOQ_file, "I#N>%d,%u,%u,", mode, count / 1000, count % 1000) > 0;
   ok = ok && std::fputc(x_count & 0xFF, VOQ_file) != EOF;
   ok = ok && std::fputc(x_count >> 8, VOQ_file) != EOF;
-  for (num_ct = 0; ok && num_ct + 2 < count; num_ct++) ok = std::fputc(VOQ_buffer[num_ct], VOQ_file) != EOF;
+  num_ct = count >= 2 ? count - 2 : 0;
+  ok = ok && std::fwrite(VOQ_buffer, 1, num_ct, VOQ_file) == num_ct;
   return ok;
 }
 

@@ -8,6 +8,7 @@
 #include "fm/adlib.h"
 #include "fm/timer.h"
 #include "platform/dos.h"
+#include "platform/ports.h"
 #include "platform/terminal.h"
 
 namespace fmconv {
@@ -251,6 +252,23 @@ unsigned TimeOut() {
   return x_delay;
 }
 
+// Esc: the main program stops the song. In real time the clock routine runs on a thread of its
+// own; as on the PC, where the main program could not run during a call of TimeOut, the stop
+// waits for a call under way to return and keeps the clock routine out while it releases the
+// voices, so that no event of the song is split by the release.
+static void stop_from_main() {
+  for (;;) {
+    bool was_enabled = pc::save_and_disable();
+    if (USER_ROUTINE_ON == 0) {
+      StopMelo();
+      pc::restore_interrupts(was_enabled);
+      return;
+    }
+    pc::restore_interrupts(was_enabled);
+    pc::delay(1);
+  }
+}
+
 // A key is waiting at the machine's keyboard or, when asked, at the terminal.
 static int key_waiting(int readTerminal) {
   if (readTerminal && pc::terminal_kbhit()) return 1;
@@ -270,7 +288,7 @@ void WaitEndMelo(int readTerminal) {
   int32_t perBeat = headPtr->tickBeat;
   while (musRunning == 1) {
     if (meloIdle) meloIdle();
-    else if (key_waiting(readTerminal) && read_key(readTerminal) == 27) StopMelo();
+    else if (key_waiting(readTerminal) && read_key(readTerminal) == 27) stop_from_main();
     // A header without ticks per beat or beats per measure shows no progress.
     if (perMeasure == 0) continue;
     int32_t ticks = tickCount;

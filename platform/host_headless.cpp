@@ -1,6 +1,8 @@
 // The headless back end: no window; input comes from a script of events at machine times.
 #include <algorithm>
+#include <chrono>
 #include <deque>
+#include <thread>
 #include <vector>
 
 #include <SDL_keycode.h>
@@ -33,8 +35,13 @@ class HeadlessBackend : public HostBackend {
  public:
   // A new machine starts with an empty script.
   HeadlessBackend() { script.clear(); }
-  bool pump(bool) override {
-    if (script.empty() || script.front().at > machine_cycles()) return false;
+  bool pump(bool idle) override {
+    if (script.empty() || script.front().at > machine_cycles()) {
+      // Real time only (virtual time never pumps idle): a program that only polls, such as a
+      // command-line program waiting for its song to end, sleeps a millisecond, not spins.
+      if (idle) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return false;
+    }
     uint64_t now = machine_cycles();
     while (!script.empty() && script.front().at <= now) {
       ScriptEvent e = std::move(script.front());

@@ -7,17 +7,23 @@
 #include <cstring>
 #include <string>
 
+#define FM_NS fmconv
+
 #include "converter/fmconv.h"
+#include "fm/timer.h"
 #include "platform/machine.h"
 #include "tools/subcommand.h"
 
 namespace voqtool {
 namespace {
 
-// The wait for the song's end: one clock tick at a time, so that the progress display sees
-// every tick as a polling program would, without polling the keyboard thousands of times a
-// tick.
-void wait_one_tick() { pc::machine_wait_cycles(pc::machine_timer_divisor()); }
+// The wait for the song's end: up to the tick on which the clock routine is next called, so
+// that the progress display sees every change of the song's position, as a program polling
+// the keyboard would, without thousands of polls a tick.
+void wait_for_next_call() {
+  uint64_t ticks = fmconv::SOUNDDELAY ? fmconv::SOUNDDELAY : 1;
+  pc::machine_wait_cycles(ticks * pc::machine_timer_divisor());
+}
 
 int run_convert(const Args& args) {
   const char* usage = "usage: voqtool convert SONG BANK [-o FILE.VOQ] [--mode 0|1]\n";
@@ -46,7 +52,7 @@ int run_convert(const Args& args) {
   config.time = pc::TimeMode::Virtual;
   config.backend = pc::Backend::Headless;
   pc::machine_reset(config);
-  fmconv::ConvertOptions options = {out.empty() ? nullptr : out.c_str(), mode, 0, 1, wait_one_tick};
+  fmconv::ConvertOptions options = {out.empty() ? nullptr : out.c_str(), mode, 0, 1, wait_for_next_call};
   int status = fmconv::Convert(files[0].c_str(), files[1].c_str(), &options);
   std::printf("\n");
   return status;
