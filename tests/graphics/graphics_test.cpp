@@ -61,6 +61,29 @@ TEST(GraphicsModes, DetectionFollowsTheAdapter) {
   }
 }
 
+TEST(GraphicsModes, TextModeAndBack) {
+  graphics_reset(Adapter::VGA);
+  setgraphmode(VGAMED);  // nothing initialised yet
+  EXPECT_EQ(graphresult(), grNoInitGraph);
+  int d = DETECT, m = 0;
+  initgraph(&d, &m, "");
+  EXPECT_EQ(d, VGA);
+  EXPECT_EQ(m, VGAHI);
+  EXPECT_EQ(getmaxy(), 479);
+  bar(0, 0, 10, 10);
+  restorecrtmode();
+  setgraphmode(VGAMED);
+  EXPECT_EQ(graphresult(), grOk);
+  EXPECT_EQ(getgraphmode(), VGAMED);
+  EXPECT_EQ(getmaxy(), 349);
+  EXPECT_EQ(getpixel(5, 5), 0u);
+  setgraphmode(7);
+  EXPECT_EQ(graphresult(), grInvalidMode);
+  closegraph();
+  setgraphmode(VGAMED);
+  EXPECT_EQ(graphresult(), grNoInitGraph);
+}
+
 TEST(GraphicsModes, ModesHaveTheirSizePagesAndAspect) {
   struct Case {
     int mode, maxy, pages, xasp;
