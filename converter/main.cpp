@@ -1,6 +1,7 @@
 // The fmconv program: the converter on an emulated PC that runs in real time, with the
-// terminal it is started from as its keyboard.
+// terminal it is started from as its keyboard and the host's audio device as its speaker.
 #include "converter/fmconv.h"
+#include "platform/audio.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 
@@ -9,6 +10,8 @@ int main(int argc, char** argv) {
   config.time = pc::TimeMode::Real;
   config.backend = pc::Backend::Headless;
   pc::machine_reset(config);
+  // The song sounds while it converts; without an audio device it converts silently.
+  pc::audio_open_device();
   int status = fmconv::fmconv_main(argc, argv);
   pc::dos_exit(status);
 }

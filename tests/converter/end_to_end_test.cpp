@@ -37,7 +37,9 @@ TEST(EndToEnd, FmconvAndVoqtoolConvertRecordTheSameSong) {
     write_file(s.path("SONG.MUS"), song_bytes(short_song()));
     write_file(s.path("BANK.SND"), bank_bytes({"A", "B", "C"}, {timbre(0), timbre(1), timbre(2)}));
     std::string cd = "cd '" + s.dir + "' && ";
-    int fm_status = run_shell(cd + "printf '" + c.stdin_text + "' | " FMCONV_PATH " SONG.MUS BANK.SND > fm.out 2> fm.err");
+    // fmconv plays the song on the audio device: SDL's dummy device, so that tests stay quiet.
+    int fm_status = run_shell(cd + "printf '" + c.stdin_text + "' | SDL_AUDIODRIVER=dummy " FMCONV_PATH
+                              " SONG.MUS BANK.SND > fm.out 2> fm.err");
     EXPECT_EQ(fm_status, 0);
     std::string mode = std::to_string(c.mode);
     int tool_status = run_shell(cd + VOQTOOL_PATH " convert SONG.MUS BANK.SND -o TOOL.VOQ --mode " + mode + " > tool.out");
