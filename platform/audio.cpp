@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -22,10 +24,13 @@ constexpr uint64_t kBlock = 4096;
 // Samples the device asks for per callback (about 5 ms), and how far behind the machine's
 // clock the device plays, so that every change of a stretch is known when it is rendered.
 constexpr int kDeviceBuffer = 256;
-constexpr uint64_t kDeviceLag = kDeviceBuffer + 100;
-// The device follows the machine's clock: off by more than this, it nudges a sample; off
-// by more than kDeviceJump it jumps (after a stall of the host, or time that leapt ahead).
+constexpr uint64_t kDeviceLag = kDeviceBuffer + 200;
+// The device follows the machine's clock: when its position, averaged over some callbacks so
+// that the callbacks' own jitter does not count, is off by more than kDeviceNudge, it nudges
+// a sample; off by more than kDeviceJump it jumps (after a stall of the host, or time that
+// leapt ahead).
 constexpr int64_t kDeviceNudge = 25;   // about 0.5 ms
+constexpr int kMaxCorrection = 8;      // samples a callback at most
 constexpr int64_t kDeviceJump = 2500;  // about 50 ms
 
 // Guards the output state below against the audio thread.
@@ -49,6 +54,13 @@ SDL_AudioDeviceID device = 0;
 bool sdl_audio_started = false;
 // Machine time up to which the chip was last let run unheard.
 uint64_t last_unheard = 0;
+// The device's offset from where the clock wants it, averaged over callbacks (in samples).
+double device_drift = 0;
+// How the device kept up (see AudioDeviceStats), and the sum behind the mean lag.
+AudioDeviceStats stats;
+double lag_sum = 0;
+// Scratch for a device stretch that is stretched to the callback's length.
+std::vector<int16_t> scratch_out;
 // Scratch for one rendered stretch.
 std::vector<int32_t> scratch;
 
@@ -138,32 +150,64 @@ void device_callback(void*, Uint8* stream, int len) {
   }
   const uint64_t now = audio_sample_at(machine_cycles());
   const int64_t ideal = int64_t(now) - int64_t(kDeviceLag);
-  const int64_t off = ideal - int64_t(next_sample);
-  if (off > kDeviceJump || off < -kDeviceJump) {
-    // Far off: render the skipped stretch nowhere (so the sources keep their order) and go on
-    // from where the clock is.
-    if (off > 0) {
-      std::vector<int16_t> skipped(size_t(std::min<int64_t>(off, 1 << 20)));
-      mix(skipped.data(), skipped.size(), next_sample);
-      next_sample += skipped.size();
-    }
-    if (int64_t(next_sample) < ideal) next_sample = uint64_t(ideal);
+  int64_t off = ideal - int64_t(next_sample);
+  if (off < -kDeviceJump) {
+    // Far ahead of the clock (it was set back): silence until it has caught up, since what
+    // was rendered cannot be taken back.
+    ++stats.jumps;
+    std::memset(stream, 0, size_t(len));
+    return;
   }
-  if (off > kDeviceNudge) {
-    // Behind the clock: render one sample more and drop it.
-    std::vector<int16_t> tmp(n + 1);
-    mix(tmp.data(), n + 1, next_sample);
-    std::memcpy(out, tmp.data() + 1, n * 2);
-    next_sample += n + 1;
-  } else if (off < -kDeviceNudge && int64_t(next_sample) > 0) {
-    // Ahead of the clock: render one sample less and repeat the last one.
-    mix(out, n - 1, next_sample);
-    out[n - 1] = n > 1 ? out[n - 2] : 0;
-    next_sample += n - 1;
-  } else {
+  if (off > kDeviceJump) {
+    // Far behind (the host stalled, or time leapt): go on from where the clock is. The sources
+    // catch up by themselves: the chip lets the skipped samples pass unheard, the speaker
+    // applies the changes it missed at once.
+    ++stats.jumps;
+    next_sample = uint64_t(ideal);
+    off = 0;
+    device_drift = 0;
+  }
+  if (next_sample + n > now) {
+    // The stretch would reach past the clock (the device fills its buffers in a burst when it
+    // starts): silence, so that nothing is played before it has happened.
+    ++stats.waits;
+    std::memset(stream, 0, size_t(len));
+    return;
+  }
+  device_drift += (double(off) - device_drift) / 16;
+  // Off by more than kDeviceNudge on average: take in a few samples more (behind the clock)
+  // or fewer (ahead) and stretch them to the callback's length, a pitch change of at most
+  // 3 % for as long as it takes to follow the clock again.
+  int correction = 0;
+  if (device_drift > kDeviceNudge || device_drift < -kDeviceNudge) {
+    correction = int(std::clamp<double>(device_drift / 8, -kMaxCorrection, kMaxCorrection));
+    if (correction == 0) correction = device_drift > 0 ? 1 : -1;
+    ++stats.nudges;
+    device_drift -= correction;
+  }
+  const size_t m = n + correction;
+  if (correction == 0 || n < 2) {
     mix(out, n, next_sample);
     next_sample += n;
+  } else {
+    scratch_out.resize(m);
+    mix(scratch_out.data(), m, next_sample);
+    next_sample += m;
+    for (size_t i = 0; i < n; ++i) {
+      const double at = double(i) * double(m - 1) / double(n - 1);
+      const size_t k = size_t(at);
+      const double frac = at - double(k);
+      const double v = k + 1 < m ? scratch_out[k] * (1 - frac) + scratch_out[k + 1] * frac
+                                 : scratch_out[k];
+      out[i] = int16_t(std::lround(v));
+    }
   }
+  const int64_t lag = int64_t(now) - int64_t(next_sample);
+  if (stats.callbacks == 0 || lag < stats.lag_min) stats.lag_min = lag;
+  if (stats.callbacks == 0 || lag > stats.lag_max) stats.lag_max = lag;
+  ++stats.callbacks;
+  lag_sum += double(lag);
+  stats.lag_mean = lag_sum / double(stats.callbacks);
 }
 
 void close_device() {
@@ -197,6 +241,9 @@ uint64_t audio_sample_cycles(uint64_t k) { return k * kAudioCyclesPerSample; }
 
 bool audio_open_device() {
   audio_close();
+  // The device's thread must stop before the process takes its state down.
+  static const bool closes_at_exit = (std::atexit([] { audio_close(); }), true);
+  (void)closes_at_exit;
   if (!SDL_WasInit(SDL_INIT_AUDIO)) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     sdl_audio_started = true;
@@ -216,6 +263,10 @@ bool audio_open_device() {
   }
   {
     std::lock_guard<std::recursive_mutex> g(lock);
+    stats = AudioDeviceStats{};
+    stats.buffer_samples = have.samples;
+    device_drift = 0;
+    lag_sum = 0;
     begin(AudioSink::Device);
     next_sample = next_sample > kDeviceLag ? next_sample - kDeviceLag : 0;
   }
@@ -286,6 +337,11 @@ void audio_advance(uint64_t now_cycles, bool flush) {
   if (until <= next_sample) return;
   if (!flush && until - next_sample < kBlock) return;
   render_capture(until);
+}
+
+AudioDeviceStats audio_device_stats() {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  return stats;
 }
 
 const std::vector<int16_t>& audio_samples() { return memory; }

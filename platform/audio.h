@@ -47,6 +47,18 @@ uint64_t audio_first_sample();
 // Peak absolute level of the most recent `count` samples written to a file or memory.
 int audio_recent_peak(size_t count);
 
+// How the device has kept up: its callbacks, how far (in samples) the end of each stretch it
+// rendered lay behind the machine's clock, the device's own buffer, how often it corrected its
+// pace or jumped to follow the clock, and how often it had to wait (silent) for the clock.
+struct AudioDeviceStats {
+  uint64_t callbacks = 0;
+  int64_t lag_min = 0, lag_max = 0;
+  double lag_mean = 0;
+  int buffer_samples = 0;
+  uint64_t nudges = 0, jumps = 0, waits = 0;
+};
+AudioDeviceStats audio_device_stats();
+
 // Grid arithmetic: the first sample at or after machine time `cycles`, and the machine time at
 // which sample `k` begins.
 uint64_t audio_sample_at(uint64_t cycles);

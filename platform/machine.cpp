@@ -20,6 +20,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/audio.h"
 #include "platform/fm_card.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
@@ -303,6 +304,7 @@ void machine_block_for_input() {
 
 void machine_reset(const MachineConfig& config) {
   machine_stop();
+  audio_close();  // a capture ends with the time it was made in
   config_now = config;
   real_time.store(config.time == TimeMode::Real, std::memory_order_relaxed);
   virtual_cycles.store(0, std::memory_order_relaxed);
@@ -336,6 +338,8 @@ void machine_reset(const MachineConfig& config) {
   mouse_driver_reset(config.mouse);
   dos_reset();
   host_select(config.backend);
+  // A person hears the machine; headless it is silent unless a tool captures it.
+  if (config.backend == Backend::Window) audio_open_device();
   if (config.time == TimeMode::Real) start_timer_threads();
 }
 

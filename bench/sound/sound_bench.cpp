@@ -1,0 +1,112 @@
+// Speaker synthesis and mixing speed, and the live device's lag behind the machine's clock.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
+#include "platform/ports.h"
+#include "platform/speaker.h"
+
+namespace {
+
+constexpr size_t kSecond = 49716;
+
+// One second of a steady tone.
+void BM_SpeakerSteadyTone(benchmark::State& state) {
+  std::vector<int32_t> acc(kSecond);
+  for (auto _ : state) {
+    pc::speaker_reset();
+    pc::speaker_listen(true);
+    pc::speaker_set_divisor(1193, 0);
+    pc::speaker_set_gate(3, 0);
+    pc::speaker_render(acc.data(), acc.size(), 0, 24, 8000);
+    benchmark::DoNotOptimize(acc.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kSecond);
+}
+BENCHMARK(BM_SpeakerSteadyTone);
+
+// One second in which the tone changes every 30 us, as the random-tone effect does at most.
+void BM_SpeakerBusyTones(benchmark::State& state) {
+  std::vector<int32_t> acc(kSecond);
+  for (auto _ : state) {
+    pc::speaker_reset();
+    pc::speaker_listen(true);
+    pc::speaker_set_gate(3, 0);
+    for (uint64_t t = 0; t < pc::kPitHz; t += 36) pc::speaker_set_divisor(60 + t % 5000, t);
+    pc::speaker_render(acc.data(), acc.size(), 0, 24, 8000);
+    benchmark::DoNotOptimize(acc.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kSecond);
+}
+BENCHMARK(BM_SpeakerBusyTones);
+
+// One second of the whole mix (a chip note and a speaker tone) captured in memory.
+void BM_MixChipAndSpeaker(benchmark::State& state) {
+  pc::machine_reset();
+  for (auto _ : state) {
+    state.PauseTiming();
+    pc::machine_reset();
+    const uint8_t note[][2] = {{0x20, 0x21}, {0x23, 0x21}, {0x40, 0x10}, {0x43, 0}, {0x60, 0xF0},
+                               {0x63, 0xF0}, {0x80, 0x0F}, {0x83, 0x0F}, {0xA0, 0x44}, {0xB0, 0x32}};
+    for (auto& w : note) {
+      pc::outportb(0x388, w[0]);
+      pc::outportb(0x389, w[1]);
+    }
+    pc::sound(700);
+    pc::audio_open_memory();
+    pc::machine_wait_cycles(pc::kPitHz);
+    state.ResumeTiming();
+    pc::audio_close();
+    benchmark::DoNotOptimize(pc::audio_samples().data());
+  }
+  state.SetItemsProcessed(state.iterations() * kSecond);
+}
+BENCHMARK(BM_MixChipAndSpeaker)->Unit(benchmark::kMillisecond);
+
+// The live device in real time for two seconds while the main flow keeps a core busy and
+// changes the tone every millisecond: how far behind the clock each rendered stretch ends.
+void BM_DeviceLagUnderLoad(benchmark::State& state) {
+  for (auto _ : state) {
+    pc::MachineConfig config;
+    config.time = pc::TimeMode::Real;
+    pc::machine_reset(config);
+    if (!pc::audio_open_device()) {
+      pc::machine_reset();  // stops the real-time clock's threads
+      state.SkipWithError("no audio device (try SDL_AUDIODRIVER=dummy)");
+      return;
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    unsigned f = 200;
+    volatile uint64_t spin = 0;
+    while (std::chrono::steady_clock::now() < end) {
+      pc::sound(f = f >= 2000 ? 200 : f + 10);
+      const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+      while (std::chrono::steady_clock::now() < next) spin = spin + 1;  // the main flow is busy
+    }
+    pc::nosound();
+    const pc::AudioDeviceStats s = pc::audio_device_stats();
+    pc::audio_close();
+    const double ms = 1000.0 / 49716;
+    state.counters["callbacks"] = double(s.callbacks);
+    state.counters["lag_min_ms"] = double(s.lag_min) * ms;
+    state.counters["lag_mean_ms"] = s.lag_mean * ms;
+    state.counters["lag_max_ms"] = double(s.lag_max) * ms;
+    state.counters["buffer_ms"] = s.buffer_samples * ms;
+    state.counters["latency_max_ms"] = (double(s.lag_max) + s.buffer_samples) * ms;
+    state.counters["nudges"] = double(s.nudges);
+    state.counters["jumps"] = double(s.jumps);
+    state.counters["waits"] = double(s.waits);
+  }
+  pc::machine_reset();
+}
+BENCHMARK(BM_DeviceLagUnderLoad)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
