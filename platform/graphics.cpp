@@ -85,16 +85,17 @@ void Figure::line(int x0, int y0, int x1, int y1, uint16_t bits) {
     const State& s = st_;
     bool all_in = inside(s, x0, y0) && inside(s, x1, y1);
     if (all_in) {
-      if (y0 < ymin_) ymin_ = std::min(y0, y1);
-      if (std::max(y0, y1) > ymax_) ymax_ = std::max(y0, y1);
-      if (std::min(y0, y1) < ymin_) ymin_ = std::min(y0, y1);
+      ymin_ = std::min(ymin_, std::min(y0, y1));
+      ymax_ = std::max(ymax_, std::max(y0, y1));
       uint8_t* p = pix_ + y0 * kScreenWidth + x0;
       const uint8_t c = color_;
+      // The step after the last pixel is not taken, so p never leaves the page.
       if (dx >= dy) {
         const int step_minor = sy * kScreenWidth;
         int err = 2 * dy - dx;
-        for (int i = 0; i <= n; ++i) {
+        for (int i = 0;; ++i) {
           *p = c;
+          if (i == n) break;
           p += sx;
           if (err > 0) {
             p += step_minor;
@@ -105,8 +106,9 @@ void Figure::line(int x0, int y0, int x1, int y1, uint16_t bits) {
       } else {
         const int step_major = sy * kScreenWidth;
         int err = 2 * dx - dy;
-        for (int i = 0; i <= n; ++i) {
+        for (int i = 0;; ++i) {
           *p = c;
+          if (i == n) break;
           p += step_major;
           if (err > 0) {
             p += sx;

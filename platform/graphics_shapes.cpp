@@ -189,7 +189,9 @@ static void ellipse_interior(int cx, int cy, int stangle, int endangle, int rx, 
   ellipse_quadrant(rx, ry);
   Sweep w = make_sweep(stangle, endangle);
   if (!wedge || w.full()) {
-    for (int dy = -ry; dy <= ry; ++dy) {
+    const State& s = state();
+    const int dy0 = std::max(-ry, s.clip_top - cy), dy1 = std::min(ry, s.clip_bottom - cy);
+    for (int dy = dy0; dy <= dy1; ++dy) {
       int e = row_extent[size_t(std::abs(dy))];
       fill_span(cy + dy, cx - e, cx + e);
     }
@@ -202,13 +204,18 @@ static void ellipse_interior(int cx, int cy, int stangle, int endangle, int rx, 
   const double sx = std::cos(sa), sy = std::sin(sa), ex = std::cos(ea), ey = std::sin(ea);
   const bool wide = w.sweep > 180;
   const double kx = std::max(ry, 1), ky = std::max(rx, 1);
-  for (int dy = -ry; dy <= ry; ++dy) {
-    int e = row_extent[size_t(std::abs(dy))];
+  // Only the part inside the clip rectangle is looked at, so huge radii cost no more than the
+  // screen.
+  const State& s = state();
+  const int dy0 = std::max(-ry, s.clip_top - cy), dy1 = std::min(ry, s.clip_bottom - cy);
+  for (int dy = dy0; dy <= dy1; ++dy) {
+    const int e = row_extent[size_t(std::abs(dy))];
+    const int dx0 = std::max(-e, s.clip_left - cx), dx1 = std::min(e, s.clip_right - cx);
     int run_start = 0;
     bool in_run = false;
-    for (int dx = -e; dx <= e + 1; ++dx) {
+    for (int dx = dx0; dx <= dx1 + 1; ++dx) {
       bool in = false;
-      if (dx <= e) {
+      if (dx <= dx1) {
         const double px = dx * kx, py = -dy * ky;
         const double cs = sx * py - sy * px;  // s x p
         const double ce = px * ey - py * ex;  // p x e

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <set>
 #include <tuple>
 #include <vector>
 
@@ -60,24 +59,26 @@ struct GlyphPixels {
 };
 
 // Glyph pixels by font and 16.16 scale factors, built on first use: drawing text then only
-// plots pixels instead of stroking every segment again.
+// plots pixels instead of stroking every segment again. Only scales up to 4 are kept (the
+// sizes 1-10); larger user sizes are stroked directly.
 static std::map<std::tuple<int, int64_t, int64_t>, std::vector<GlyphPixels>> glyph_pixels;
+constexpr int64_t kMaxCachedScale = int64_t(4) << 16;
+// Distinct scales kept at most; past that the cache starts afresh.
+constexpr size_t kMaxCachedScales = 64;
 
 static std::vector<GlyphPixels>& glyph_cache(int font, int64_t fx, int64_t fy) {
+  if (glyph_pixels.size() >= kMaxCachedScales && !glyph_pixels.count({font, fx, fy}))
+    glyph_pixels.clear();
   auto& v = glyph_pixels[{font, fx, fy}];
   if (v.empty()) v.resize(95);
   return v;
 }
 
-// Strokes a glyph into a scratch grid with the same lines the screen would get.
-static void rasterise_glyph(const fonts::StrokeFont& font, const fonts::StrokeGlyph& g, int64_t fx,
-                            int64_t fy, GlyphPixels* out) {
-  out->ready = true;
-  out->pixels.clear();
-  std::set<std::pair<int, int>> seen;
-  auto plot = [&](int u, int v) {
-    if (seen.insert({u, v}).second) out->pixels.push_back({int16_t(u), int16_t(v)});
-  };
+// Strokes a glyph, calling plot(u, v) for every pixel of every segment (a pixel where
+// segments meet comes more than once).
+template <class Plot>
+static void stroke_glyph_pixels(const fonts::StrokeFont& font, const fonts::StrokeGlyph& g, int64_t fx,
+                                int64_t fy, Plot&& plot) {
   auto stroke = [&](int x0, int y0, int x1, int y1) {
     int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
     int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
@@ -113,6 +114,16 @@ static void rasterise_glyph(const fonts::StrokeFont& font, const fonts::StrokeGl
     lv = v;
     down = true;
   }
+}
+
+// Fills a cache entry: the glyph's pixels, each once.
+static void rasterise_glyph(const fonts::StrokeFont& font, const fonts::StrokeGlyph& g, int64_t fx,
+                            int64_t fy, GlyphPixels* out) {
+  out->ready = true;
+  out->pixels.clear();
+  stroke_glyph_pixels(font, g, fx, fy, [&](int u, int v) { out->pixels.push_back({int16_t(u), int16_t(v)}); });
+  std::sort(out->pixels.begin(), out->pixels.end());
+  out->pixels.erase(std::unique(out->pixels.begin(), out->pixels.end()), out->pixels.end());
 }
 
 // Draws a string with the top-left of its box (in reading orientation) at absolute (x0, y0);
@@ -165,21 +176,28 @@ static void draw_string(int x0, int y0, int w, const char* text) {
   const Scale sc = stroke_scale(s);
   const int64_t fx = sc.dx > 0 ? (int64_t(sc.nx) << 16) / sc.dx : 0;
   const int64_t fy = sc.dy > 0 ? (int64_t(sc.ny) << 16) / sc.dy : 0;
-  std::vector<GlyphPixels>& cache = glyph_cache(s.font, fx, fy);
+  const bool cached = fx <= kMaxCachedScale && fy <= kMaxCachedScale;
+  std::vector<GlyphPixels>* cache = cached ? &glyph_cache(s.font, fx, fy) : nullptr;
   Figure f(s.color, s.writemode == XOR_MODE);
   int pen = 0;  // font units along the text
   for (const char* p = text; *p; ++p) {
     const unsigned char c = static_cast<unsigned char>(*p);
     const fonts::StrokeGlyph* g = stroke_glyph(font, c);
     if (!g) continue;
-    GlyphPixels& gp = cache[c - 32];
-    if (!gp.ready) rasterise_glyph(font, *g, fx, fy, &gp);
     const int origin = fixed_round(pen, fx);
-    for (auto [u, v] : gp.pixels) {
+    auto put = [&](int u, int v) {
       if (vertical)
         f.plot(x0 + v, y0 + w - 1 - (origin + u));
       else
         f.plot(x0 + origin + u, y0 + v);
+    };
+    if (cached) {
+      GlyphPixels& gp = (*cache)[c - 32];
+      if (!gp.ready) rasterise_glyph(font, *g, fx, fy, &gp);
+      for (auto [u, v] : gp.pixels) put(u, v);
+    } else {
+      // In XOR mode the figure still flips each pixel once.
+      stroke_glyph_pixels(font, *g, fx, fy, put);
     }
     pen += g->right - g->left;
   }

@@ -330,6 +330,8 @@ TEST(GraphicsClip, NothingIsDrawnOutsideTheViewport) {
       [] { fillellipse(0, 50, 70, 40); },
       [] { pieslice(100, 0, 180, 360, 90); },
       [] { sector(50, 25, 0, 359, 300, 300); },
+      [] { sector(50, 25, 10, 80, 30000, 30000); },  // huge radii cost only the clip area
+      [] { settextstyle(TRIPLEX_FONT, HORIZ_DIR, USER_CHAR_SIZE); setusercharsize(40, 1, 40, 1); outtextxy(-200, -600, "-"); },
       [] { bar(-10, -10, 200, 200); },
       [] { bar3d(20, 10, 90, 45, 30, 1); },
       [] {
