@@ -154,6 +154,21 @@ TEST_F(Audio, ChipAndSpeakerMix) {
   EXPECT_LE(peak(s, 0, s.size()), 32767);
 }
 
+TEST_F(Audio, ConsoleBellBeepsOverTheSpeaker) {
+  pc::audio_open_memory();
+  pc::delay(10);
+  pc::dos_putchar(7);
+  pc::delay(600);
+  pc::audio_close();
+  const auto s = widen(pc::audio_samples());
+  const Span span = sounding(s, 100);
+  EXPECT_NEAR(span.begin / kRate * 1000, 10.0, 0.1);
+  EXPECT_NEAR((span.end - span.begin) / kRate * 1000, 31000.0 / 64, 0.5);
+  EXPECT_NEAR(frequency(s, span.begin, span.end, kRate), 1193180.0 / 0x533, 0.5);
+  // The program's own speaker state is not touched by the beep.
+  EXPECT_EQ(pc::speaker_gate() & 3, 0);
+}
+
 TEST_F(Audio, NoOutputRunsOnSilently) {
   EXPECT_EQ(pc::audio_sink(), pc::AudioSink::None);
   play_tone();
