@@ -1,0 +1,424 @@
+// The YM3812 by measurement: pitch, envelopes, timers, waveforms, tremolo, rhythm noise, CSM.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/opl3812.h"
+
+namespace {
+
+using pc::Ym3812;
+
+constexpr double kRate = 3579545.0 / 72;  // the chip's true sample rate
+
+// Register offset of channel ch's modulator (the carrier is 3 above).
+int mod_offset(int ch) { return (ch % 3) + 8 * (ch / 3); }
+
+// Sets channel ch up as one audible carrier (the modulator silent) with the given envelope
+// registers; wave select is enabled.
+void carrier_only(Ym3812& chip, int ch, uint8_t r20, uint8_t r60, uint8_t r80, uint8_t tl = 0) {
+  int m = mod_offset(ch);
+  chip.write(0x01, 0x20);
+  chip.write(0x40 + m, 0x3F);  // modulator silent
+  chip.write(0x20 + m + 3, r20);
+  chip.write(0x40 + m + 3, tl);
+  chip.write(0x60 + m + 3, r60);
+  chip.write(0x80 + m + 3, r80);
+  chip.write(0xC0 + ch, 0x00);
+}
+
+void key_on(Ym3812& chip, int ch, int fnum, int block) {
+  chip.write(0xA0 + ch, fnum & 0xFF);
+  chip.write(0xB0 + ch, 0x20 | (block << 2) | (fnum >> 8));
+}
+void key_off(Ym3812& chip, int ch, int fnum, int block) {
+  chip.write(0xB0 + ch, (block << 2) | (fnum >> 8));
+}
+
+std::vector<int16_t> render(Ym3812& chip, size_t n) {
+  std::vector<int16_t> out(n);
+  chip.generate(out.data(), n);
+  return out;
+}
+
+double rms(const std::vector<int16_t>& x, size_t from, size_t n) {
+  double s = 0;
+  for (size_t i = from; i < from + n; i++) s += double(x[i]) * x[i];
+  return std::sqrt(s / n);
+}
+
+double db(double a, double b) { return 20 * std::log10(a / b); }
+
+// Frequency from the rising zero crossings, interpolated, over the whole buffer.
+double measured_frequency(const std::vector<int16_t>& x) {
+  double first = -1, last = -1;
+  int crossings = 0;
+  for (size_t i = 1; i < x.size(); i++) {
+    if (x[i - 1] < 0 && x[i] >= 0) {
+      double t = (i - 1) + double(-x[i - 1]) / (x[i] - x[i - 1]);
+      if (first < 0) first = t;
+      else crossings++;
+      last = t;
+    }
+  }
+  return crossings * kRate / (last - first);
+}
+
+TEST(Ym3812Pitch, FrequencyFollowsFnumBlockAndMultiplier) {
+  struct Case { int fnum, block, mult; double half_mults; };
+  // f = fnum x 2^block x (M2 / 2) x rate / 2^20, M2 twice the multiplier (MULT 0 is one half,
+  // 11 counts as 10, 13 as 12, 15 as 15).
+  const Case cases[] = {
+      {0x241, 4, 1, 2}, {0x1FF, 2, 2, 4}, {0x2AE, 5, 0, 1}, {0x100, 6, 11, 20},
+      {0x3FF, 1, 13, 24}, {0x181, 3, 15, 30}, {0x200, 0, 8, 16}, {0x155, 7, 1, 2},
+  };
+  for (const Case& c : cases) {
+    Ym3812 chip;
+    carrier_only(chip, 0, static_cast<uint8_t>(0x20 | c.mult), 0xF0, 0x00);
+    key_on(chip, 0, c.fnum, c.block);
+    auto out = render(chip, 49716);
+    double expected = c.fnum * std::ldexp(1.0, c.block) * (c.half_mults / 2) * kRate / (1 << 20);
+    EXPECT_NEAR(measured_frequency(out), expected, expected * 0.002)
+        << "fnum " << c.fnum << " block " << c.block << " mult " << c.mult;
+  }
+}
+
+TEST(Ym3812Pitch, KeyOnRestartsThePhaseAtZero) {
+  Ym3812 chip;
+  carrier_only(chip, 0, 0x21, 0xF0, 0x00);
+  key_on(chip, 0, 0x241, 4);
+  auto first = render(chip, 40);
+  render(chip, 1234);
+  key_off(chip, 0, 0x241, 4);
+  render(chip, 3);
+  key_on(chip, 0, 0x241, 4);
+  auto second = render(chip, 40);
+  EXPECT_EQ(first, second);  // same level (AR 15, no decay), same phase from key-on
+  EXPECT_GT(first[1], 0);   // a sine starts at 0 and rises
+}
+
+// Release: after key-off the level falls at the release rate's slope and ends in silence.
+TEST(Ym3812Envelope, KeyOffReleasesAtTheRateSlope) {
+  // Steps of 0.1875 dB; at rate 4R + (keycode >> 2) below 48 one step every 2^(13 - rate/4)
+  // samples on average, scaled by 4 / (4 + rate % 4). F-number 0x200 at block 6 (1553 Hz, 32
+  // samples a period) has keycode 13, offset 3.
+  const int release_rates[] = {3, 5, 7, 9, 10};
+  for (int rr : release_rates) {
+    Ym3812 chip;
+    carrier_only(chip, 0, 0x20, 0xF0, static_cast<uint8_t>(rr));  // EGT 1: hold until key-off
+    key_on(chip, 0, 0x200, 6);
+    render(chip, 2000);
+    key_off(chip, 0, 0x200, 6);
+    int rate = 4 * rr + 3;
+    double samples_per_step = std::ldexp(1.0, 13 - rate / 4) * 4 / (4 + rate % 4);
+    size_t n = static_cast<size_t>(128 * samples_per_step);  // 24 dB
+    auto out = render(chip, n + 64);
+    double fall = db(rms(out, 0, 64), rms(out, n, 64));
+    EXPECT_NEAR(fall, 24, 1.0) << "RR " << rr;
+  }
+}
+
+TEST(Ym3812Envelope, ReleaseEndsInSilence) {
+  Ym3812 chip;
+  carrier_only(chip, 0, 0x20, 0xF0, 0x0F);
+  key_on(chip, 0, 0x241, 4);
+  render(chip, 1000);
+  key_off(chip, 0, 0x241, 4);
+  auto out = render(chip, 2000);
+  // A silent sine still reads -1 on its negative half (the complement of 0).
+  for (size_t i = 1000; i < out.size(); i++) ASSERT_GE(out[i], -1) << i;
+  for (size_t i = 1000; i < out.size(); i++) ASSERT_LE(out[i], 0) << i;
+}
+
+TEST(Ym3812Envelope, SustainLevelHoldsWithEgTypeAndDecaysWithout) {
+  for (bool hold : {true, false}) {
+    Ym3812 chip;
+    // AR 15, DR 8, SL 4 (12 dB), RR 4.
+    carrier_only(chip, 0, hold ? 0x20 : 0x00, 0xF8, 0x44);
+    key_on(chip, 0, 0x200, 6);
+    auto out = render(chip, 49716);
+    double start = rms(out, 0, 32);
+    double mid = rms(out, 20000, 2048);
+    double end = rms(out, 47000, 2048);
+    if (hold) {
+      EXPECT_NEAR(db(start, mid), 12, 1.0);
+      EXPECT_NEAR(db(mid, end), 0, 0.2);
+    } else {
+      EXPECT_GT(db(mid, end), 3);
+    }
+  }
+}
+
+TEST(Ym3812Envelope, AttackRateZeroNeverSounds) {
+  Ym3812 chip;
+  carrier_only(chip, 0, 0x21, 0x0F, 0x00);
+  key_on(chip, 0, 0x241, 4);
+  auto out = render(chip, 20000);
+  for (int16_t v : out) ASSERT_LE(std::abs(v), 1);
+}
+
+TEST(Ym3812Level, TotalLevelAndKeyScaleLevelAttenuate) {
+  struct Case { uint8_t r40; int block; double expected_db; };
+  // TL is 0.75 dB a step. KSL at F-number 0x200 (table entry 56): 56 x 4 - (8 - block) x 32
+  // units of 0.1875 dB at 6 dB/oct, halved at 3 dB/oct (register 1), quartered at 1.5 dB/oct
+  // (register 2); block 7 gives 36, 18 and 9 dB, block 1 nothing.
+  const Case cases[] = {{0x10, 7, 12}, {0xC0, 7, 36}, {0x40, 7, 18}, {0x80, 7, 9}, {0xC0, 1, 0}};
+  for (const Case& c : cases) {
+    Ym3812 loud, quiet;
+    carrier_only(loud, 0, 0x21, 0xF0, 0x00);
+    carrier_only(quiet, 0, 0x21, 0xF0, 0x00, c.r40);
+    key_on(loud, 0, 0x200, c.block);
+    key_on(quiet, 0, 0x200, c.block);
+    auto a = render(loud, 8192), b = render(quiet, 8192);
+    EXPECT_NEAR(db(rms(a, 0, 8192), rms(b, 0, 8192)), c.expected_db, 0.3) << int(c.r40);
+  }
+}
+
+TEST(Ym3812Waveforms, WaveSelectOnlyWhileEnabledAndKeptAfter) {
+  Ym3812 chip;
+  carrier_only(chip, 0, 0x21, 0xF0, 0x00);
+  chip.write(0x01, 0x00);
+  chip.write(0xE3, 0x01);  // ignored: wave select disabled
+  key_on(chip, 0, 0x241, 4);
+  auto sine = render(chip, 4096);
+  auto min_of = [](const std::vector<int16_t>& x) { return *std::min_element(x.begin(), x.end()); };
+  EXPECT_LT(min_of(sine), -4000);
+
+  chip.write(0x01, 0x20);
+  chip.write(0xE3, 0x01);  // half sine
+  auto half = render(chip, 4096);
+  EXPECT_GE(min_of(half), -1);
+  EXPECT_GT(*std::max_element(half.begin(), half.end()), 4000);
+
+  chip.write(0x01, 0x00);  // disabling keeps the waveform last set
+  auto kept = render(chip, 4096);
+  EXPECT_GE(min_of(kept), -1);
+}
+
+TEST(Ym3812Waveforms, ShapesOfTheFourWaves) {
+  // Fraction of a period that is (nearly) silent, and whether the wave goes negative.
+  struct Case { uint8_t ws; double silent_fraction; bool negative; };
+  const Case cases[] = {{0, 0.0, true}, {1, 0.5, false}, {2, 0.0, false}, {3, 0.5, false}};
+  for (const Case& c : cases) {
+    Ym3812 chip;
+    carrier_only(chip, 0, 0x21, 0xF0, 0x00);
+    chip.write(0xE3, c.ws);
+    key_on(chip, 0, 0x200, 1);  // 48.5 Hz: about 1025 samples a period
+    auto out = render(chip, 1025 * 8);
+    int silent = 0, neg = 0;
+    for (int16_t v : out) {
+      silent += std::abs(v) <= 2;
+      neg += v < -2;
+    }
+    EXPECT_NEAR(double(silent) / out.size(), c.silent_fraction, 0.02) << int(c.ws);
+    EXPECT_EQ(neg > 0, c.negative) << int(c.ws);
+  }
+}
+
+TEST(Ym3812Connection, AdditiveMakesTheModulatorHeard) {
+  for (bool additive : {false, true}) {
+    Ym3812 chip;
+    chip.write(0x20, 0x21);
+    chip.write(0x40, 0x00);
+    chip.write(0x60, 0xF0);
+    chip.write(0x23, 0x21);
+    chip.write(0x43, 0x3F);  // carrier almost silent
+    chip.write(0x63, 0xF0);
+    chip.write(0xC0, additive ? 0x01 : 0x00);
+    key_on(chip, 0, 0x241, 4);
+    auto out = render(chip, 4096);
+    if (additive) EXPECT_GT(rms(out, 0, 4096), 2000);
+    else EXPECT_LT(rms(out, 0, 4096), 40);
+  }
+}
+
+TEST(Ym3812Lfo, TremoloDepthsAreAboutFiveAndOneDecibels) {
+  struct Case { uint8_t bd; double depth_db; };
+  // The triangle peaks at 105: >> 2 is 26 units (4.9 dB), >> 4 is 6 units (1.1 dB).
+  const Case cases[] = {{0x80, 26 * 0.1875}, {0x00, 6 * 0.1875}};
+  for (const Case& c : cases) {
+    Ym3812 chip;
+    carrier_only(chip, 0, 0xA1, 0xF0, 0x00);  // AM on
+    chip.write(0xBD, c.bd);
+    key_on(chip, 0, 0x200, 6);  // 1553 Hz: 64-sample windows hold whole periods nearly
+    auto out = render(chip, 13440 * 2);
+    double lo = 1e9, hi = 0;
+    for (size_t i = 0; i + 64 <= out.size(); i += 64) {
+      double r = rms(out, i, 64);
+      lo = std::min(lo, r);
+      hi = std::max(hi, r);
+    }
+    EXPECT_NEAR(db(hi, lo), c.depth_db, 0.35) << int(c.bd);
+  }
+}
+
+TEST(Ym3812Lfo, VibratoDepthsAreFourteenAndSevenCents) {
+  struct Case { uint8_t bd; double cents; };
+  // At fnum 0x380 the deviation is (fnum >> 7) = 7 at the peak (+1 % deep), 3 shallow.
+  const Case cases[] = {{0x40, 1200 * std::log2((0x380 + 7) / double(0x380))},
+                        {0x00, 1200 * std::log2((0x380 + 3) / double(0x380))}};
+  for (const Case& c : cases) {
+    Ym3812 chip;
+    carrier_only(chip, 0, 0x61, 0xF0, 0x00);  // VIB on
+    chip.write(0xBD, c.bd);
+    key_on(chip, 0, 0x380, 5);
+    auto out = render(chip, 8192);
+    // Steps of 1024 samples: step 2 is the top, step 6 the bottom of the pattern.
+    std::vector<int16_t> top(out.begin() + 2048, out.begin() + 3072);
+    std::vector<int16_t> bottom(out.begin() + 6144, out.begin() + 7168);
+    double spread = 1200 * std::log2(measured_frequency(top) / measured_frequency(bottom));
+    EXPECT_NEAR(spread, 2 * c.cents, 2.0) << int(c.bd);
+  }
+}
+
+// Rhythm: the hi-hat and snare are noise, so their samples change fast; a melodic tone of
+// the same channels does not.
+TEST(Ym3812Rhythm, DrumsSoundOnlyInRhythmModeAndHiHatIsNoise) {
+  auto roughness = [](const std::vector<int16_t>& x) {
+    double d = 0, e = 0;
+    for (size_t i = 1; i < x.size(); i++) {
+      d += double(x[i] - x[i - 1]) * (x[i] - x[i - 1]);
+      e += double(x[i]) * x[i];
+    }
+    return e > 0 ? d / e : 0.0;
+  };
+  auto setup = [](Ym3812& chip) {
+    chip.write(0x51, 0x00);  // hi-hat: channel 7 modulator (offset 0x11)
+    chip.write(0x71, 0xF0);
+    chip.write(0x31, 0x01);
+    chip.write(0x54, 0x3F);  // snare silent
+    chip.write(0xA7, 0x41);
+    chip.write(0xB7, 0x09);
+  };
+  Ym3812 off;
+  setup(off);
+  off.write(0xBD, 0x01);  // hi-hat bit without rhythm mode: nothing
+  auto silent = render(off, 8192);
+  EXPECT_LT(rms(silent, 0, 8192), 2);
+
+  Ym3812 on;
+  setup(on);
+  on.write(0xBD, 0x21);
+  auto hihat = render(on, 8192);
+  EXPECT_GT(rms(hihat, 0, 8192), 500);
+  EXPECT_GT(roughness(hihat), 0.5);  // white-ish: a 440 Hz sine gives 0.003
+
+  // Two renders of the hi-hat keyed at different times differ: the noise runs freely.
+  Ym3812 later;
+  setup(later);
+  render(later, 777);
+  later.write(0xBD, 0x21);
+  auto hihat2 = render(later, 8192);
+  EXPECT_NE(hihat, hihat2);
+}
+
+TEST(Ym3812Rhythm, BassDrumCountsTwiceAndKeysBothOperators) {
+  auto bass = [](bool rhythm) {
+    Ym3812 chip;
+    chip.write(0x30, 0x01);  // channel 6 modulator (offset 0x10), silent
+    chip.write(0x50, 0x3F);
+    chip.write(0x33, 0x01);  // carrier
+    chip.write(0x53, 0x00);
+    chip.write(0x73, 0xF0);
+    chip.write(0xA6, 0x41);
+    if (rhythm) {
+      chip.write(0xB6, 0x09);
+      chip.write(0xBD, 0x30);
+    } else {
+      chip.write(0xB6, 0x29);
+    }
+    return render(chip, 8192);
+  };
+  auto drum = bass(true), tone = bass(false);
+  EXPECT_NEAR(db(rms(drum, 0, 8192), rms(tone, 0, 8192)), 6.02, 0.1);
+}
+
+TEST(Ym3812Timers, PeriodsFlagsAndIrq) {
+  struct Case { uint8_t reg, start, flag; int preset; int tick; };
+  const Case cases[] = {
+      {2, 0x01, 0x40, 0xFF, 4},  {2, 0x01, 0x40, 0x00, 4}, {2, 0x01, 0x40, 0x9C, 4},
+      {3, 0x02, 0x20, 0xFF, 16}, {3, 0x02, 0x20, 0x80, 16},
+  };
+  for (const Case& c : cases) {
+    Ym3812 chip;
+    chip.write(c.reg, static_cast<uint8_t>(c.preset));
+    render(chip, 5);  // the prescaler runs from reset, not from the start of the timer
+    chip.write(4, c.start);
+    int period = (256 - c.preset) * c.tick;
+    int first = 0;
+    while (!(chip.read_status() & c.flag) && first < 100000) {
+      render(chip, 1);
+      first++;
+    }
+    // The first overflow comes up to one tick early.
+    EXPECT_LE(first, period) << int(c.reg) << " " << c.preset;
+    EXPECT_GT(first, period - c.tick) << int(c.reg) << " " << c.preset;
+    EXPECT_EQ(chip.read_status(), 0x80 | c.flag);
+
+    // Reset the flags; the next overflow comes a whole period later.
+    chip.write(4, 0x80);
+    EXPECT_EQ(chip.read_status(), 0);
+    int next = 0;
+    while (!(chip.read_status() & c.flag) && next < 100000) {
+      render(chip, 1);
+      next++;
+    }
+    EXPECT_EQ(next, period) << int(c.reg) << " " << c.preset;
+  }
+}
+
+TEST(Ym3812Timers, MaskedTimerSetsNoFlagAndStopClearsTheCount) {
+  Ym3812 chip;
+  chip.write(2, 0xF0);
+  chip.write(4, 0x41);  // timer 1 running but masked
+  render(chip, 1000);
+  EXPECT_EQ(chip.read_status(), 0);
+
+  chip.write(4, 0x01);  // unmasked, already running: next overflow within 16 ticks
+  render(chip, 16 * 4);
+  EXPECT_EQ(chip.read_status(), 0xC0);
+
+  chip.write(4, 0x80);   // flag reset leaves the timer running
+  render(chip, 16 * 4);
+  EXPECT_EQ(chip.read_status(), 0xC0);
+
+  chip.write(4, 0x00);  // stop, clear
+  chip.write(4, 0x80);
+  render(chip, 1000);
+  EXPECT_EQ(chip.read_status(), 0);
+}
+
+TEST(Ym3812Csm, TimerOneOverflowKeysTheChannels) {
+  auto level = [](bool csm) {
+    Ym3812 chip;
+    carrier_only(chip, 0, 0x21, 0xF0, 0x0F);
+    chip.write(0xA0, 0x41);
+    chip.write(0xB0, 0x12);  // key off
+    chip.write(0x08, csm ? 0x80 : 0x00);
+    chip.write(2, 0x00);
+    chip.write(4, 0x01);
+    auto out = render(chip, 4 * 256 * 3);
+    return rms(out, 0, out.size());
+  };
+  EXPECT_LT(level(false), 2);
+  EXPECT_GT(level(true), 50);
+}
+
+TEST(Ym3812Output, ResetIsSilentAndDeterministic) {
+  Ym3812 a, b;
+  auto x = render(a, 1000);
+  for (int16_t v : x) ASSERT_EQ(v, 0);
+  render(b, 1000);  // the envelope and LFO counters run from reset: keep both in step
+  carrier_only(a, 3, 0x21, 0xF4, 0x24);
+  carrier_only(b, 3, 0x21, 0xF4, 0x24);
+  key_on(a, 3, 0x2AE, 4);
+  key_on(b, 3, 0x2AE, 4);
+  EXPECT_EQ(render(a, 5000), render(b, 5000));
+  a.reset();
+  x = render(a, 1000);
+  for (int16_t v : x) ASSERT_EQ(v, 0);
+}
+
+}  // namespace
