@@ -43,8 +43,9 @@ void host_close_requested();
 // Keys are given as SDL key codes and modifier masks, text as UTF-8, as a window delivers them.
 void script_key(uint64_t at_cycles, int sdl_keycode, int sdl_mods = 0);
 void script_text(uint64_t at_cycles, const std::string& utf8);
-// Types a string of ASCII characters: CR as Enter, control characters as Ctrl+letter.
-void script_type(uint64_t at_cycles, const std::string& text);
+// Types a string of ASCII characters, one key every spacing_cycles from at_cycles: CR as
+// Enter, control characters as Ctrl+letter.
+void script_type(uint64_t at_cycles, const std::string& text, uint64_t spacing_cycles = 1193);
 void script_mouse_move(uint64_t at_cycles, int x, int y);
 // button 0 left, 1 right, 2 middle.
 void script_mouse_button(uint64_t at_cycles, int button, bool down);

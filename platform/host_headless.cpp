@@ -68,7 +68,7 @@ void script_mouse_move(uint64_t at, int x, int y) { queue({ScriptEvent::Move, at
 void script_mouse_button(uint64_t at, int button, bool down) { queue({ScriptEvent::Button, at, button, down ? 1 : 0, {}}); }
 void script_clear() { script.clear(); }
 
-void script_type(uint64_t at, const std::string& text) {
+void script_type(uint64_t at, const std::string& text, uint64_t spacing) {
   for (unsigned char c : text) {
     if (c == '\r' || c == '\n') script_key(at, SDLK_RETURN);
     else if (c == 8) script_key(at, SDLK_BACKSPACE);
@@ -76,6 +76,7 @@ void script_type(uint64_t at, const std::string& text) {
     else if (c == 27) script_key(at, SDLK_ESCAPE);
     else if (c >= 1 && c <= 26) script_key(at, SDLK_a + c - 1, KMOD_LCTRL);
     else script_text(at, std::string(1, static_cast<char>(c)));
+    at += spacing;
   }
 }
 

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <ctime>
 #include <list>
 #include <mutex>
@@ -280,8 +281,8 @@ void machine_raise_interrupt(int intno) {
 
 void machine_idle_poll() {
   bool real = real_time.load(std::memory_order_relaxed);
-  host_poll(real);
   if (!real) machine_wait_cycles(kIdlePollCycles);
+  host_poll(real);
 }
 
 void machine_block_for_input() {
@@ -292,6 +293,7 @@ void machine_block_for_input() {
   }
   uint64_t next = host().next_input_cycles();
   if (next == UINT64_MAX) {
+    std::fprintf(stderr, "machine: waiting for input, and the script has no more\n");
     host_close_requested();
     // The hook returned: let time pass so the program's wait can end some other way.
     machine_wait_cycles(kIdlePollCycles);

@@ -1,0 +1,180 @@
+// The machine under the services: PIT channel 0 and IRQ0 through the ports, the end of
+// interrupt, the BIOS time of day, the C library's time and random services, the EGA call,
+// scripted input and the close hook.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "platform/mouse_driver.h"
+#include "platform/ports.h"
+
+using namespace pc;
+
+namespace {
+
+// Machine times at which the test's clock handler ran.
+std::vector<uint64_t> irq_times;
+bool send_eoi = true;
+void recording_handler() {
+  irq_times.push_back(machine_cycles());
+  if (send_eoi) outportb(0x20, 0x20);
+}
+
+void program_channel0(uint16_t divisor) {
+  outportb(0x43, 0x36);
+  outportb(0x40, divisor & 0xFF);
+  outportb(0x40, divisor >> 8);
+}
+
+TEST(Pit, Channel0RaisesIrq0AtItsDivisor) {
+  struct Case {
+    uint16_t divisor;
+    uint64_t period;
+  };
+  for (Case c : {Case{0, 65536}, Case{1000, 1000}, Case{16384, 16384}, Case{1, 1}}) {
+    machine_reset();
+    irq_times.clear();
+    send_eoi = true;
+    setvect(8, recording_handler);
+    program_channel0(c.divisor);
+    uint64_t t0 = machine_cycles();
+    machine_wait_cycles(4 * c.period);
+    ASSERT_EQ(irq_times.size(), 4u) << c.divisor;
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(irq_times[i], t0 + (i + 1) * c.period);
+    EXPECT_EQ(machine_timer_divisor(), c.period);
+  }
+}
+
+TEST(Pit, WithoutEndOfInterruptNoFurtherIrq0) {
+  machine_reset();
+  irq_times.clear();
+  send_eoi = false;
+  setvect(8, recording_handler);
+  machine_wait_cycles(5 * 65536);
+  EXPECT_EQ(irq_times.size(), 1u);
+  outportb(0x20, 0x20);  // the held request comes now
+  EXPECT_EQ(irq_times.size(), 2u);
+  send_eoi = true;
+}
+
+TEST(Pit, CounterLatchReadsTheCount) {
+  machine_reset();
+  program_channel0(1000);
+  machine_wait_cycles(250);
+  outportb(0x43, 0x00);  // latch channel 0
+  machine_wait_cycles(100);
+  int low = inportb(0x40), high = inportb(0x40);
+  EXPECT_EQ(low | (high << 8), 750);
+}
+
+TEST(Time, BiosTicksDelayAndClock) {
+  machine_reset();
+  EXPECT_EQ(clock_ticks(), 0);
+  long t0 = biostime_ticks();
+  long s0 = time_of_day();
+  delay(10000);  // 10 s: 182 ticks
+  EXPECT_EQ(biostime_ticks() - t0, 182);
+  EXPECT_EQ(clock_ticks(), 182);
+  EXPECT_EQ(time_of_day() - s0, 9);  // 182 ticks are 9.99 s
+  uint64_t before = machine_cycles();
+  delay(1);
+  EXPECT_EQ(machine_cycles() - before, 1193u);
+}
+
+TEST(Time, ChainingKeepsTheTimeOfDay) {
+  // A handler that does not chain stops the BIOS clock; one that chains keeps it.
+  machine_reset();
+  static isr_t bios;
+  bios = getvect(8);
+  setvect(8, [] { outportb(0x20, 0x20); });
+  long t0 = biostime_ticks();
+  delay(1000);
+  EXPECT_EQ(biostime_ticks(), t0 + 0);
+  setvect(8, [] { bios(); });
+  delay(1000);
+  EXPECT_NEAR(biostime_ticks() - t0, 18, 1);
+}
+
+TEST(Random, ClassicGeneratorSequence) {
+  machine_reset();
+  std::vector<int> first;
+  for (int i = 0; i < 5; ++i) first.push_back(pc::rand());
+  EXPECT_EQ(first, (std::vector<int>{346, 130, 10982, 1090, 11656}));
+  pc::srand(1);
+  EXPECT_EQ(pc::rand(), 346);
+  for (int i = 0; i < 1000; ++i) {
+    int r = pc::random(7);
+    ASSERT_GE(r, 0);
+    ASSERT_LT(r, 7);
+  }
+  EXPECT_EQ(pc::random(1), 0);
+}
+
+TEST(Bios, EgaInformationByAdapter) {
+  struct Case {
+    Adapter adapter;
+    uint8_t bh, bl;
+  };
+  for (Case c : {Case{Adapter::VGA, 0, 3}, Case{Adapter::EGA64, 0, 0}, Case{Adapter::EGA128, 0, 1},
+                 Case{Adapter::EGA256, 0, 3}, Case{Adapter::EGAMono, 1, 3}, Case{Adapter::None, 0xAA, 0x10}}) {
+    MachineConfig config;
+    config.adapter = c.adapter;
+    machine_reset(config);
+    uint8_t bh = 0xAA, bl = 0x10;
+    int10_ega_info(&bh, &bl);
+    EXPECT_EQ(bh, c.bh);
+    EXPECT_EQ(bl, c.bl);
+  }
+  machine_reset();
+  int major, minor;
+  dos_version(&major, &minor);
+  EXPECT_EQ(major, 5);
+  EXPECT_EQ(minor, 0);
+}
+
+TEST(Script, InputArrivesAtItsTime) {
+  machine_reset();
+  script_mouse_move(ms_cycles(100), 50, 60);
+  script_mouse_button(ms_cycles(200), 0, true);
+  script_type(ms_cycles(300), "k");
+  MouseRegs r;
+  r.ax = 0;
+  int33(r);
+  int polls = 0;
+  for (;;) {
+    r.ax = 3;
+    int33(r);
+    ++polls;
+    if (r.bx == 1) break;
+  }
+  EXPECT_EQ(r.cx, 50);
+  EXPECT_EQ(r.dx, 60);
+  EXPECT_GE(machine_cycles(), ms_cycles(200));
+  EXPECT_LT(machine_cycles(), ms_cycles(200) + kIdlePollCycles);
+  EXPECT_FALSE(kbhit());
+  EXPECT_EQ(getch(), 'k');
+}
+
+TEST(Script, WaitingForInputThatNeverComesCallsTheCloseHook) {
+  machine_reset();
+  int closes = 0;
+  host_set_close_hook([&] {
+    ++closes;
+    script_type(machine_cycles() + 1, "q");
+  });
+  EXPECT_EQ(getch(), 'q');
+  EXPECT_EQ(closes, 1);
+  host_set_close_hook(nullptr);
+  EXPECT_EXIT(
+      {
+        machine_reset();
+        getch();
+        std::exit(9);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
