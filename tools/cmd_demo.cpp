@@ -1,5 +1,5 @@
 // voqtool demo: draws the graphics library's demonstration sheet (every primitive, the fill
-// styles, line styles and fonts) and shows it in a window or writes it as a PNG.
+// styles, line styles, fonts, relative lines and clipping) and shows it in a window or writes it as a PNG.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -143,6 +143,26 @@ void draw_vertical(int x, int y) {
   outtextxy(x + 40, y, "Gothic");
 }
 
+// Relative lines from the current position, and drawing clipped by a viewport.
+void draw_paths_and_clipping(int x, int y) {
+  heading(x, y, "lineto / linerel");
+  setcolor(11);
+  moveto(x + 10, y + 50);
+  for (int i = 0; i < 6; ++i) linerel(i % 2 ? 16 : 12, i % 2 ? 30 : -30);
+  lineto(x + 10, y + 50);
+  heading(x + 160, y, "Viewport clipping");
+  setcolor(7);
+  rectangle(x + 159, y + 13, x + 361, y + 61);
+  setviewport(x + 160, y + 14, x + 360, y + 60, 1);
+  setcolor(12);
+  setfillstyle(LTBKSLASH_FILL, 12);
+  fillellipse(100, 23, 140, 40);
+  setcolor(15);
+  settextstyle(SANS_SERIF_FONT, HORIZ_DIR, 5);
+  outtextxy(-20, -4, "Clipped");
+  setviewport(0, 0, getmaxx(), getmaxy(), 1);
+}
+
 int run(const Args& args) {
   std::string out;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -165,6 +185,7 @@ int run(const Args& args) {
   draw_shapes(8, 112);
   draw_fonts(8, 250);
   draw_vertical(560, 250);
+  draw_paths_and_clipping(200, 416);
   if (!out.empty()) {
     if (!write_visual_page_png(out)) {
       std::fprintf(stderr, "voqtool demo: cannot write %s\n", out.c_str());
