@@ -61,7 +61,7 @@ int terminal_kbhit() {
   return poll(&p, 1, 0) > 0 && (p.revents & POLLIN) ? 1 : 0;
 }
 
-int terminal_getch() {
+static int read_byte() {
   unsigned char c;
   for (;;) {
     ssize_t n = read(STDIN_FILENO, &c, 1);
@@ -69,6 +69,30 @@ int terminal_getch() {
     if (n == 0) return -1;
     if (n < 0 && errno != EINTR) return -1;
   }
+}
+
+// A byte arrives within `ms` milliseconds.
+static bool byte_within(int ms) {
+  struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+  return poll(&p, 1, ms) > 0 && (p.revents & POLLIN);
+}
+
+int terminal_getch() {
+  int c = read_byte();
+  // A terminal sends the arrow and function keys as Esc '[' ... or Esc 'O' ...: such a key
+  // reads as 0 (an extended key), not as Esc.
+  if (c == 27 && raw_active && byte_within(10)) {
+    int next = read_byte();
+    if (next == '[' || next == 'O') {
+      while (byte_within(10)) {
+        int f = read_byte();
+        if (f < 0 || (f >= 0x40 && f <= 0x7E)) break;
+      }
+      return 0;
+    }
+    return next < 0 ? 27 : next;  // Esc then another key: Alt+key, read as that key
+  }
+  return c;
 }
 
 }  // namespace pc
