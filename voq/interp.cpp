@@ -54,7 +54,7 @@ void do_graphics() {
   group.visual_page = 0;
   group.memory_page = 1;
   group.is_gang = 'X';
-  std::memset(group.chain_gang, 0, sizeof group.chain_gang);
+  // chain_gang is filled (and zero-padded) by a gang loop's set-up before it is read.
   uint8_t chain;
   do {
     uint8_t key = static_cast<uint8_t>(next_byte());

@@ -48,14 +48,22 @@ uint16_t get_char() {
 
 static bool is_digit(uint16_t c) { return c >= '0' && c <= '9'; }
 
-// Reads one number from the stream (no loop running).
+// Reads one number from the stream (no loop running). The cursor is kept in locals while
+// the digits are read and stored back at the end (the hot path of every replay).
 static int16_t read_number(int x_y) {
+  uint32_t ct = f_ct;
+  const uint32_t start = ct;
+  const uint32_t end = end_of_buffer;
+  auto next = [&]() -> uint16_t {
+    ++ct;
+    return ct < end ? filebuffer[ct & 0xFFFF] : 0;
+  };
   int acc = 0;       // value of the digits kept
   int digits = 0;    // digits met
   int mark = 0;      // last mark met, or 0
   int result = 0;
   for (;;) {
-    uint16_t c = next_byte();
+    uint16_t c = next();
     if (is_digit(c)) {
       // A mark or '_' met after some digits (the recorder never writes either there) goes
       // on with the same number: the digits on both sides count as one run of digits, and
@@ -69,23 +77,23 @@ static int16_t read_number(int x_y) {
       else if (g_s == 3 && VOQ_rez == 3) result = static_cast<int>(result * 2.4);
     }
     if (c == '_') {
-      next_byte();
-      next_byte();
+      next();
+      next();
       continue;
     }
     // The letters must stand directly before the separator: whatever follows is taken as it,
     // even a digit; a mark there starts the number afresh and the letter is lost.
     if (c == 'x') {
       result = 32769;
-      c = next_byte();
+      c = next();
     }
     if (c == 'y') {
       result = 32770;
-      c = next_byte();
+      c = next();
     }
     if (c == 'r') {
       result = 32771;
-      c = next_byte();
+      c = next();
     }
     if (c == '+' || c == '-' || c == '!') {
       mark = c;
@@ -93,6 +101,8 @@ static int16_t read_number(int x_y) {
     }
     break;
   }
+  bytes_parsed += ct - start;
+  f_ct = ct;
   if (mark == '+') result = -result;
   else if (mark == '-') result = -10000 - result;
   else if (mark == '!') result = -20000 - result;
