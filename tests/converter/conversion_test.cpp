@@ -4,6 +4,7 @@
 
 #include "converter/fmconv.h"
 #include "fixtures.h"
+#include "fm/adlib.h"
 #include "fm/timer.h"
 #include "platform/machine.h"
 #include "platform/ports.h"
@@ -188,6 +189,33 @@ TEST(Failures, FewerThanTwoArgumentsPrintTheUsage) {
     EXPECT_EQ(err, expected);
     EXPECT_EQ(out, "");
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Capture, StoresRecordsLowByteFirstUpToItsLimit) {
+  std::vector<uint8_t> buffer(fmconv::kVoqBufferSize, 0xEE);
+  fmconv::VOQ_buffer = buffer.data();
+  fmconv::t_ct = 0;
+  fmconv::warn_ct = 0;
+  fmconv::capture(0xB3, 0x0125);
+  fmconv::capture(0x1A0, 0xFF80);  // only the register's low byte is kept
+  EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 7), (std::vector<uint8_t>{0xB3, 0x25, 0x01, 0xA0, 0x80, 0xFF, 0xEE}));
+  EXPECT_EQ(fmconv::t_ct, 6u);
+  EXPECT_EQ(fmconv::warn_ct, 6u);
+  // At 65,529 bytes one more record fits; after it records are only counted.
+  fmconv::t_ct = 65529;
+  fmconv::capture(255, 7);
+  EXPECT_EQ(fmconv::t_ct, 65532u);
+  EXPECT_EQ(buffer[65529], 255);
+  EXPECT_EQ(buffer[65530], 7);
+  for (int i = 0; i < 3; i++) fmconv::capture(0x40, 1);
+  EXPECT_EQ(fmconv::t_ct, 65532u);
+  EXPECT_EQ(fmconv::warn_ct, 6u + 3u + 9u);
+  EXPECT_EQ(buffer[65532], 0xEE);
+  fmconv::VOQ_buffer = nullptr;
 }
 
 }  // namespace
