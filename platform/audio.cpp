@@ -52,8 +52,8 @@ std::vector<int16_t> recent;
 // The open host device (0 when none) and whether this module started SDL's audio.
 SDL_AudioDeviceID device = 0;
 bool sdl_audio_started = false;
-// Machine time up to which the chip was last let run unheard.
-uint64_t last_unheard = 0;
+// Machine time from which a capture has a block to render (never while there is none).
+std::atomic<uint64_t> capture_due{UINT64_MAX};
 // The device's offset from where the clock wants it, averaged over callbacks (in samples).
 double device_drift = 0;
 // How the device kept up (see AudioDeviceStats), and the sum behind the mean lag.
@@ -229,6 +229,8 @@ void begin(AudioSink to) {
   recent.clear();
   sink = to;
   speaker_listen(true);
+  capture_due.store(to == AudioSink::Device ? UINT64_MAX : (next_sample + kBlock) * kAudioCyclesPerSample,
+                    std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -312,6 +314,7 @@ bool audio_close() {
   }
   // A memory capture stays readable after closing.
   sink = AudioSink::None;
+  capture_due.store(UINT64_MAX, std::memory_order_relaxed);
   speaker_listen(false);
   return ok;
 }
@@ -322,21 +325,15 @@ AudioSink audio_sink() {
 }
 
 void audio_advance(uint64_t now_cycles, bool flush) {
+  // Called on every step of virtual time: without a capture, or before a block is due, it
+  // only reads one atomic.
+  if (!flush && now_cycles < capture_due.load(std::memory_order_relaxed)) return;
   std::lock_guard<std::recursive_mutex> g(lock);
-  if (sink == AudioSink::None) {
-    // Nobody listens: the chip's queued writes are played out unheard as time goes on.
-    if (now_cycles >= last_unheard + kBlock * kAudioCyclesPerSample || flush) {
-      fm_card_render(nullptr, ~size_t{0}, now_cycles);
-      last_unheard = now_cycles;
-    }
-    return;
-  }
   if (sink != AudioSink::Wav && sink != AudioSink::Memory) return;
   // Only samples that end by now are complete: a change may still come at this very cycle.
   const uint64_t until = now_cycles / kAudioCyclesPerSample;
-  if (until <= next_sample) return;
-  if (!flush && until - next_sample < kBlock) return;
-  render_capture(until);
+  if (until > next_sample && (flush || until - next_sample >= kBlock)) render_capture(until);
+  capture_due.store((next_sample + kBlock) * kAudioCyclesPerSample, std::memory_order_relaxed);
 }
 
 AudioDeviceStats audio_device_stats() {

@@ -36,9 +36,9 @@ void audio_open_memory();
 bool audio_close();
 AudioSink audio_sink();
 
-// Renders a file or memory capture up to machine time `now_cycles`; with no output, lets the
-// chip run on unheard. Cheap to call often: it works in blocks unless `flush` is set. The
-// device renders by itself.
+// Renders a file or memory capture up to machine time `now_cycles` (the machine calls it as
+// virtual time advances). Cheap to call often: it works in blocks unless `flush` is set, and
+// without a capture it does nothing. The device renders by itself.
 void audio_advance(uint64_t now_cycles, bool flush = false);
 
 // The samples captured in memory so far, and the grid sample the capture began at.

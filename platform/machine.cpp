@@ -147,6 +147,7 @@ static void virtual_advance_to(uint64_t target) {
 void machine_wait_cycles(uint64_t cycles) {
   if (!real_time.load(std::memory_order_relaxed)) {
     virtual_advance_to(virtual_cycles.load(std::memory_order_relaxed) + cycles);
+    audio_advance(virtual_cycles.load(std::memory_order_relaxed));  // a capture keeps up
     return;
   }
   uint64_t until = machine_cycles() + cycles;

@@ -68,6 +68,16 @@ TEST_F(Audio, RenderingAsTimeGoesEqualsRenderingAtTheEnd) {
   for (size_t i = 0; i < once.size(); ++i) ASSERT_EQ(pieces[i], once[i]) << "sample " << i;
 }
 
+TEST_F(Audio, CaptureKeepsUpWithVirtualTime) {
+  pc::audio_open_memory();
+  pc::sound(500);
+  pc::delay(1000);
+  // Rendered in blocks as the clock ran, without waiting for the end.
+  EXPECT_GT(double(pc::audio_samples().size()), kRate - 4096 - 1);
+  EXPECT_LE(double(pc::audio_samples().size()), kRate);
+  pc::nosound();
+}
+
 // Reads a 16-bit mono WAV file: rate and samples, or nothing if its header is not that.
 struct Wav {
   uint32_t rate = 0;
