@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "converter/fmconv.h"
+#include "fm/outchip.h"
 #include "platform/machine.h"
 #include "tools/subcommand.h"
 
@@ -119,5 +120,14 @@ void BM_ConvertThreeMinutesWithoutChipWrites(benchmark::State& state) {
 BENCHMARK(BM_ConvertThreeMinutesWithoutChipWrites)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// One register write as the driver makes it (select, 6 status reads, data, 35 status reads):
+// most of a conversion's time goes here.
+void BM_ChipWrite(benchmark::State& state) {
+  pc::machine_reset();
+  for (auto _ : state) fmconv::SndOutput(0xA0, 0x55);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ChipWrite);
 
 BENCHMARK_MAIN();
