@@ -14,5 +14,6 @@ if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
   set_source_files_properties(
     ${CMAKE_CURRENT_LIST_DIR}/opl3812_envelope.cpp
     ${CMAKE_CURRENT_LIST_DIR}/opl3812_operators.cpp
+    TARGET_DIRECTORY pc_platform
     PROPERTIES COMPILE_OPTIONS "-O3")
 endif()

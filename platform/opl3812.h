@@ -86,7 +86,6 @@ class Ym3812 {
   struct Operator {
     uint32_t phase;        // 19-bit phase accumulator; the top 10 bits are the wave phase
     uint32_t inc;          // phase increment per sample, vibrato included
-    uint32_t mult_inc;     // increment after a multiplier change, taken one sample late
     uint16_t env;          // envelope attenuation, 9 bits, 0.1875 dB a unit
     EgState state;         // envelope stage
     bool keyed;            // key state seen at the last sample
@@ -144,7 +143,6 @@ class Ym3812 {
   uint32_t eg_counter_;    // envelope clock counter (one count every other sample)
   uint32_t noise_;         // 23-bit noise shift register
   uint8_t vib_pos_;        // vibrato step the increments were last computed for
-  bool mult_dirty_;       // a multiplier changed: its increment waits one phase step
   uint32_t am_att_;        // tremolo attenuation of the current sample
   bool att_dirty_;         // a register or the tremolo changed: recompute every att8
   bool keys_dirty_;        // a key source changed: look for key edges before the next sample

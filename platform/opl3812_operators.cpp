@@ -214,13 +214,6 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
         }
         mix += rhythm_sample();
       }
-      if (mult_dirty_) {
-        mult_dirty_ = false;
-        for (auto& c : ch_) {
-          c.op[0].inc = c.op[0].mult_inc;
-          c.op[1].inc = c.op[1].mult_inc;
-        }
-      }
       // Noise: 23-bit shift register, new bit = bit 22 ^ bit 8, never all zero.
       uint32_t noise = ((noise_ << 1) | (((noise_ >> 22) ^ (noise_ >> 8)) & 1)) & 0x7FFFFF;
       noise_ = noise ? noise : 1;

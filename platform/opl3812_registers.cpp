@@ -128,7 +128,6 @@ void Ym3812::reset() {
   keys_dirty_ = false;
   am_att_ = 0;
   att_dirty_ = true;
-  mult_dirty_ = false;
   rhythm_ = false;
   for (int ch = 0; ch < 9; ch++) update_channel(ch);
 }
@@ -151,7 +150,6 @@ void Ym3812::update_increment(int ch, int slot) {
   }
   uint32_t base = (static_cast<uint32_t>(fnum) << c.block) >> 1;
   o.inc = (base * kMult2[kMult.get(op_reg(ch, slot, kMult.base))]) >> 1;
-  o.mult_inc = o.inc;
 }
 
 // Everything an operator derives from its registers and its channel's pitch.
@@ -232,16 +230,7 @@ void Ym3812::write(uint8_t r, uint8_t v) {
         for (int c = 0; c < 9; c++) update_channel(c);  // NTS changes key codes
       }
       return;
-    case 0x20: case 0x30:
-      if (Operator* o = op_at(r & 0x1F, &ch)) {
-        uint32_t old_inc = o->inc;
-        update_channel(ch);
-        o->mult_inc = o->inc;
-        o->inc = old_inc;
-        mult_dirty_ = true;
-      }
-      return;
-    case 0x40: case 0x50: case 0x60: case 0x70: case 0x80: case 0x90:
+    case 0x20: case 0x30: case 0x40: case 0x50: case 0x60: case 0x70: case 0x80: case 0x90:
       if (op_at(r & 0x1F, &ch)) update_channel(ch);
       return;
     case 0xA0:
