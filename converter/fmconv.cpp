@@ -14,10 +14,15 @@
 
 namespace fmconv {
 
+// The capture buffer (196,700 bytes, of which the first 65,532 are ever filled).
 uint8_t* VOQ_buffer = nullptr;
+// Bytes stored in VOQ_buffer, 3 per record.
 volatile uint32_t t_ct = 0;
+// Bytes of every record offered, stored or not.
 volatile uint32_t warn_ct = 0;
+// Position while the buffer is written out.
 uint32_t num_ct = 0;
+// The output file.
 FILE* VOQ_file = nullptr;
 
 // Records one chip write or delay as (register, value low byte, value high byte). Only the

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "converter/fmconv.h"
 #include "fm/adlib.h"
 #include "fm/timer.h"
 #include "platform/dos.h"
@@ -49,15 +48,25 @@ static uint8_t dataRanOut = 0;
 // 1 once the song's own end record is written (for cutAfterEnd), 2 once the cut is made.
 static uint8_t endCutState = 0;
 
+// 1 while the song plays.
 volatile uint8_t musRunning = 0;
+// Song ticks elapsed, for the progress display.
 volatile int32_t tickCount = 0;
+// Running status: the last status byte of an event.
 uint8_t status = 0;
+// Last note-on volume per voice, so that a repeated volume is not sent again.
 uint8_t volume[11] = {};
+// Ticks until the next moment.
 uint16_t x_delay = 0;
+// -1 until the first SetTempo, then 0.
 int16_t x_flag = -1;
+// The timer divisor of the song's basic tempo: the stream's clock divisor.
 uint16_t x_count = 0;
+// A timbre was missing: the conversion ends with status 1.
 volatile uint8_t timbreMissing = 0;
+// Stop recording after the first (255, 1) that follows the song's end record.
 uint8_t cutAfterEnd = 0;
+// How WaitEndMelo lets time pass instead of polling the keyboard, or nullptr.
 void (*meloIdle)() = nullptr;
 
 static bool at_end() { return musPtr >= musEnd; }
