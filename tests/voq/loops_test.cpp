@@ -147,14 +147,19 @@ TEST_F(VoqTest, CountIsBroughtIntoRange) {
   EXPECT_EQ(lp_num_prams, 2048);
 }
 
-TEST_F(VoqTest, CtrlXEndsALongLoop) {
-  // The end is never reached by a step of 1 in this time; a key ends the loop after the pass.
-  pc::script_type(pc::ms_cycles(1000), "\x18");
-  std::string t = trace("I#&>0,9999,1,1,H,1,x:\r\n");
-  auto h = lines_of(t, 'H');
-  EXPECT_GT(h.size(), 5u);
-  EXPECT_LT(h.size(), 40u);  // about 18 passes in one second at one tick each
-  EXPECT_NE(t.find("cmd \\x0d"), std::string::npos);  // the group goes on after the loop
+TEST_F(VoqTest, CtrlCOrCtrlXEndsALongLoop) {
+  // The end is not reached by a step of 1 in this time; the key ends the loop after the
+  // command under way. Other keys are consumed by the loop and change nothing.
+  for (const char* key : {"\x03", "\x18"}) {
+    start(pc::Adapter::VGA);
+    pc::script_type(pc::ms_cycles(500), "q");
+    pc::script_type(pc::ms_cycles(1000), key);
+    std::string t = trace("I#&>0,9999,1,1,H,1,x:\r\n");
+    auto h = lines_of(t, 'H');
+    EXPECT_GT(h.size(), 5u);
+    EXPECT_LT(h.size(), 40u);  // about 18 passes in one second at one tick each
+    EXPECT_NE(t.find("cmd \\x0d"), std::string::npos);  // the group goes on after the loop
+  }
 }
 
 TEST_F(VoqTest, CtrlCWhileTheListIsReadZeroesTheRest) {
