@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/converter/fixtures.h"
 #include "tests/sound/measure.h"
 
 namespace {
@@ -78,6 +79,37 @@ TEST(WavTool, NamedOutputAndUnreadableInput) {
   const Span span = sounding(w, 100);
   EXPECT_NEAR((span.end - span.begin) / kRate * 1000, 175.0, 1.0);  // effect 15
   EXPECT_EQ(run(dir() + "no-such-file.voq") >> 8, 1);
+}
+
+// A song through the whole road: converted by voqtool convert (as fmconv would), then played
+// by the editor's player into a WAV file. The song ends by itself, so the stream ends with
+// delays after the last key-off: the player plays every write and the chip falls silent.
+TEST(WavTool, ConvertedSongPlaysToTheEndWithEveryNoteReleased) {
+  fixtures::Song song;
+  song.events = {0, 0xC0, 1, 0, 0xC1, 2, 0, 0x90, 60, 100, 0, 0x91, 64, 90, 24, 0x80, 60, 0,
+                 0, 0x81, 64, 0, 24, 0x90, 67, 100, 24, 0x80, 67, 0, 2, 0xFC};
+  fixtures::Scratch dir;
+  fixtures::write_file(dir.path("SONG.MUS"), fixtures::song_bytes(song));
+  fixtures::write_file(dir.path("BANK.SND"),
+                       fixtures::bank_bytes({"A", "B", "C"}, {fixtures::timbre(0), fixtures::timbre(1),
+                                                              fixtures::timbre(2)}));
+  const std::string convert = std::string(VOQTOOL) + " convert " + dir.path("SONG.MUS") + " " +
+                              dir.path("BANK.SND") + " -o " + dir.path("SONG.VOQ") +
+                              " --mode 1 >/dev/null 2>&1";
+  ASSERT_EQ(std::system(convert.c_str()), 0);
+  const fixtures::Voq voq = fixtures::parse_voq(fixtures::read_file(dir.path("SONG.VOQ")));
+  ASSERT_TRUE(voq.ok);
+  ASSERT_EQ(run(dir.path("SONG.VOQ") + " -o " + dir.path("SONG.wav")), 0);
+  const auto w = read_samples(dir.path("SONG.wav"));
+  // The song's ticks: the stream's delays at its divisor.
+  uint64_t ticks = 0;
+  for (const auto& r : voq.records) ticks += r.reg == 255 ? r.value : 0;
+  const double song_s = double(ticks) * (voq.divisor ? voq.divisor : 65536) / 1193180.0;
+  const Span heard = sounding(w, 64);
+  EXPECT_GT(heard.end - heard.begin, size_t(0.1 * kRate));  // the notes sound
+  // It ended because everything fell silent, not at the tool's limit of 10 s after the music.
+  EXPECT_LT(w.size() / kRate, song_s + 5.0);
+  EXPECT_LE(peak(w, w.size() - size_t(0.05 * kRate), w.size()), 64);
 }
 
 }  // namespace
