@@ -56,8 +56,10 @@ class WindowBackend : public HostBackend {
     if (!window_) return false;
     bool arrived = false;
     SDL_Event ev;
-    // Sleep until an event comes, or a millisecond at most, when the program only polls.
-    if (idle && SDL_WaitEventTimeout(&ev, 1)) {
+    // Sleep until an event comes when the program only polls: a millisecond at first, a few
+    // once it has been idle for a while (an event still wakes it at once).
+    idle_pumps_ = idle ? idle_pumps_ + 1 : 0;
+    if (idle && SDL_WaitEventTimeout(&ev, idle_pumps_ > 20 ? 5 : 1)) {
       handle(ev);
       arrived = true;
     }
@@ -200,6 +202,7 @@ class WindowBackend : public HostBackend {
   int frame_w_ = 0, frame_h_ = 0, scaled_w_ = 0, scaled_h_ = 0;
   std::vector<uint32_t> pixels_;
   bool fullscreen_ = false;
+  int idle_pumps_ = 0;  // consecutive pumps while the program only polled
   bool force_ = true;
   uint64_t shown_display_ = ~0ull, shown_cursor_ = ~0ull;
   int64_t last_present_ = 0;
