@@ -93,7 +93,9 @@ def picture(rng, rec):
             rec.store("A", rng.randrange(24))
             rec.store("H", rng.randrange(2))
         elif kind == 14:
-            rec.store("T", 2, rng.randrange(5), rng.randrange(1, 256), rng.randrange(1, 257), rng.randrange(2))
+            # Mostly solid lines, now and then a dotted, dashed or own pattern.
+            style = 0 if rng.random() < 0.75 else rng.randrange(1, 5)
+            rec.store("T", 2, style, rng.randrange(1, 256), rng.randrange(1, 257), rng.randrange(2))
             rec.store("T", 1, rng.randrange(8), rng.randrange(1, 4))
         else:
             rec.store("J", x, y, rng.randrange(3, 80), rng.randrange(3, 50), rng.randrange(360), rng.randrange(360))
