@@ -2,6 +2,7 @@
 #include "platform/audio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -210,6 +211,18 @@ void device_callback(void*, Uint8* stream, int len) {
   stats.lag_mean = lag_sum / double(stats.callbacks);
 }
 
+// The ALSA library reports to standard error every step of a failed search for a sound card;
+// on a host without one the program runs on silently, so those reports are kept quiet. SDL
+// loads the library itself; its error handler is one for the whole process.
+void quiet_alsa(const char*, int, const char*, int, const char*, ...) {}
+void silence_alsa_reports() {
+  static void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (!lib) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(quiet_alsa);
+}
+
 void close_device() {
   if (device) {
     SDL_CloseAudioDevice(device);
@@ -246,6 +259,7 @@ bool audio_open_device() {
   // The device's thread must stop before the process takes its state down.
   static const bool closes_at_exit = (std::atexit([] { audio_close(); }), true);
   (void)closes_at_exit;
+  silence_alsa_reports();
   if (!SDL_WasInit(SDL_INIT_AUDIO)) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     sdl_audio_started = true;
