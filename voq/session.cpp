@@ -6,6 +6,7 @@
 
 #include "buffer/cmd_buffer.h"
 
+#include "fm/adlib.h"
 #include "fm/timer.h"
 #include "mouse/mousertn.h"
 #include "platform/graphics.h"
@@ -39,6 +40,11 @@ void voq_session_start(bool fm_card) {
   reset_loop_state();
   reset_input_state();
   reset_screen_state();
+  // As start-up does: the card is tested twice and the second answer counts.
+  if (fm_card) {
+    SoundColdInit(0x388);
+    fm_card = SoundColdInit(0x388) != 0;
+  }
   snd_card = fm_card ? 1 : 0;
   midi_mem = midi_on = fm_card ? 1 : 0;
   music_buf = fm_card ? music_block : nullptr;

@@ -5,8 +5,9 @@
 
 namespace voqbrush {
 
-// Call after pc::machine_reset. fm_card: the FM card answered and music is possible
-// (snd_card, midi_mem and midi_on 1, music buffer and timer service in place).
+// Call after pc::machine_reset. fm_card: look for the FM card as start-up does; when it
+// answers, music is possible (snd_card, midi_mem and midi_on 1, music buffer and timer
+// service in place).
 void voq_session_start(bool fm_card);
 
 // Reads a file into the command buffer as "Load" does (at most 32,929 bytes, end_of_buffer

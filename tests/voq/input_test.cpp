@@ -185,3 +185,24 @@ TEST_F(VoqTest, PaletteCycling) {
 
 }  // namespace
 }  // namespace voqbrush
+
+namespace voqbrush {
+namespace {
+
+TEST_F(VoqTest, QueryReportsTheMusicAbility) {
+  struct Case {
+    bool card;
+    const char* expected;
+  };
+  for (Case c : {Case{true, "out 313a\ncmd ? 2\n"}, Case{false, "out 303a\ncmd ? 2\n"}}) {
+    pc::MachineConfig config;
+    config.fm_card = c.card;
+    pc::machine_reset(config);
+    voq_session_start(true);  // looks for the card, as start-up does
+    std::string t = trace("I#?>2:");
+    EXPECT_EQ(t, c.expected) << c.card;
+  }
+}
+
+}  // namespace
+}  // namespace voqbrush
