@@ -49,9 +49,9 @@ static uint8_t dataRanOut = 0;
 static uint8_t endCutState = 0;
 
 // 1 while the song plays.
-volatile uint8_t musRunning = 0;
+std::atomic<uint8_t> musRunning{0};
 // Song ticks elapsed, for the progress display.
-volatile int32_t tickCount = 0;
+std::atomic<int32_t> tickCount{0};
 // Running status: the last status byte of an event.
 uint8_t status = 0;
 // Last note-on volume per voice, so that a repeated volume is not sent again.
@@ -63,7 +63,7 @@ int16_t x_flag = -1;
 // The timer divisor of the song's basic tempo: the stream's clock divisor.
 uint16_t x_count = 0;
 // A timbre was missing: the conversion ends with status 1.
-volatile uint8_t timbreMissing = 0;
+std::atomic<uint8_t> timbreMissing{0};
 // Stop recording after the first (255, 1) that follows the song's end record.
 uint8_t cutAfterEnd = 0;
 // How WaitEndMelo lets time pass instead of polling the keyboard, or nullptr.
@@ -227,7 +227,7 @@ unsigned TimeOut() {
     if (endCutState == 1) endCutState = 2;
     return 1;
   }
-  tickCount = tickCount + x_delay;
+  tickCount += x_delay;
   do {
     if (at_end()) {
       // Data that runs out before its end byte ends the song there, as the end byte would.

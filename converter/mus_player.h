@@ -2,6 +2,7 @@
 // routine, one timer tick per song tick, and records a delay record after the events of each
 // moment. The song: a 70-byte header, then event data of timing bytes and MIDI-like events.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "converter/bank.h"
@@ -30,9 +31,10 @@ struct MusHeader {
 
 void DecodeMusHeader(const uint8_t* bytes, MusHeader* header);
 
-// Player state, shared between the clock routine and the main program's polling.
-extern volatile uint8_t musRunning;   // 1 while the song plays
-extern volatile int32_t tickCount;    // song ticks elapsed
+// Player state, shared between the clock routine and the main program's polling (the clock
+// routine may run on a thread of its own, so the polled values are atomic).
+extern std::atomic<uint8_t> musRunning;  // 1 while the song plays
+extern std::atomic<int32_t> tickCount;   // song ticks elapsed
 extern uint8_t status;                // running status
 extern uint8_t volume[11];            // last note-on volume per voice
 extern uint16_t x_delay;              // ticks until the next moment
@@ -41,7 +43,7 @@ extern uint16_t x_count;              // timer divisor set by the first SetTempo
 
 // A program change named a timbre the bank does not have: the song has been stopped and the
 // converter must end with status 1.
-extern volatile uint8_t timbreMissing;
+extern std::atomic<uint8_t> timbreMissing;
 // Set before StartMelo: the clock routine records nothing more after the first (255, 1) that
 // follows the song's own end record, as if the timer had been removed right there.
 extern uint8_t cutAfterEnd;
