@@ -35,6 +35,9 @@ bool is_loop_ref(int16_t e) { return e == kMarkX || e == kMarkY || (e >= -29999 
 
 static bool is_stop_key(int k) { return k == 3 || k == 24; }  // Ctrl-C, Ctrl-X
 
+// Size of the interpreter's gang list (the size of `text`).
+constexpr size_t kGangListSize = sizeof text;
+
 static int16_t wrap16(int v) { return static_cast<int16_t>(v); }
 
 void loop_setup(uint8_t& is_gang, char* chain_gang) {
@@ -51,7 +54,7 @@ void loop_setup(uint8_t& is_gang, char* chain_gang) {
   if (letter == '>') {
     get_text();
     // Only the letters are taken; the rest stays zero, so an index past them is no command.
-    std::strncpy(chain_gang, text, sizeof text);
+    std::strncpy(chain_gang, text, kGangListSize);
   }
   lp_type = static_cast<uint8_t>(get_char());
   int16_t count = value(0);
