@@ -169,6 +169,28 @@ TEST_F(Effects, RunAtTheStandardClockAndRestoreTheSongsRate) {
   EXPECT_NEAR((voqbrush::num_ct - at) / 3.0, 50.0, 2.0);
 }
 
+// An effect number that plays nothing still switches the clock to the standard rate and back:
+// the PIT is loaded twice, so the song's next tick comes one whole period after the call
+// instead of at the old phase.
+TEST_F(Effects, NothingToPlayStillStepsTheClock) {
+  std::vector<Rec> recs(100, ticks(1));
+  load(stream(11932, recs));  // a tick every 10 ms
+  voqbrush::start_music(2, voqbrush::midi_len - 1);
+  const int32_t first = 2 + 3;
+  while (voqbrush::num_ct < first) pc::machine_wait_cycles(12);
+  pc::delay(5);  // half way to the next tick
+  for (int16_t n : {20, -1}) {
+    const int32_t at = voqbrush::num_ct;
+    const uint64_t t0 = pc::machine_cycles();
+    snd_effect(n);
+    EXPECT_EQ(pc::machine_cycles(), t0);  // returns at once
+    while (voqbrush::num_ct == at) pc::machine_wait_cycles(12);
+    EXPECT_NEAR(ms_since(t0), 11932 * 1000.0 / pc::kPitHz, 0.02) << n;
+    EXPECT_TRUE(heard(t0).empty()) << n;
+    pc::delay(5);
+  }
+}
+
 TEST_F(Effects, WithoutMusicTheClockIsLeftAlone) {
   start(false);
   snd_effect(15);
