@@ -254,15 +254,16 @@ uint64_t audio_sample_at(uint64_t cycles) {
 
 uint64_t audio_sample_cycles(uint64_t k) { return k * kAudioCyclesPerSample; }
 
-bool audio_open_device() {
-  audio_close();
-  // The device's thread must stop before the process takes its state down.
-  static const bool closes_at_exit = (std::atexit([] { audio_close(); }), true);
-  (void)closes_at_exit;
-  silence_alsa_reports();
+// Opens SDL's audio with the driver SDL picks, or with the named one; returns the device.
+static SDL_AudioDeviceID open_sdl_device(const char* driver, SDL_AudioSpec* have) {
   if (!SDL_WasInit(SDL_INIT_AUDIO)) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (driver) SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
+    const int failed = SDL_InitSubSystem(SDL_INIT_AUDIO);
+    if (driver) SDL_SetHint(SDL_HINT_AUDIODRIVER, "");
+    if (failed) return 0;
     sdl_audio_started = true;
+  } else if (driver) {
+    return 0;  // audio was started elsewhere with its own driver
   }
   SDL_AudioSpec want{};
   want.freq = int(kAudioRate);
@@ -270,13 +271,25 @@ bool audio_open_device() {
   want.channels = 1;
   want.samples = kDeviceBuffer;
   want.callback = device_callback;
-  SDL_AudioSpec have{};
   // No changes allowed: SDL converts our stream to whatever the device takes.
-  device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (!device) {
-    close_device();
-    return false;
-  }
+  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, have, 0);
+  if (!id) close_device();
+  return id;
+}
+
+bool audio_open_device() {
+  audio_close();
+  // The device's thread must stop before the process takes its state down.
+  static const bool closes_at_exit = (std::atexit([] { audio_close(); }), true);
+  (void)closes_at_exit;
+  silence_alsa_reports();
+  SDL_AudioSpec have{};
+  device = open_sdl_device(nullptr, &have);
+  const bool heard = device != 0;
+  // Without a sound card the sound goes to SDL's silent device, which takes it at the pace
+  // of the clock: the chip's queue of writes is played out as time goes instead of piling up.
+  if (!device) device = open_sdl_device("dummy", &have);
+  if (!device) return false;
   {
     std::lock_guard<std::recursive_mutex> g(lock);
     stats = AudioDeviceStats{};
@@ -287,7 +300,7 @@ bool audio_open_device() {
     next_sample = next_sample > kDeviceLag ? next_sample - kDeviceLag : 0;
   }
   SDL_PauseAudioDevice(device, 0);
-  return true;
+  return heard;
 }
 
 bool audio_open_wav(const std::string& path) {

@@ -23,8 +23,8 @@ constexpr uint32_t kAudioCyclesPerSample = 24;
 
 enum class AudioSink { None, Device, Wav, Memory };
 
-// Opens the host audio device and plays from now on. Returns false, and leaves the output
-// silent, when the host has no audio device.
+// Opens the host audio device and plays from now on. Returns false when the host has no audio
+// device: the sound then goes to a silent device that takes it at the clock's pace.
 bool audio_open_device();
 // Captures everything from the current machine time on into a WAV file. False if the file
 // cannot be created.

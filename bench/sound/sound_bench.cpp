@@ -76,11 +76,14 @@ void BM_DeviceLagUnderLoad(benchmark::State& state) {
     pc::MachineConfig config;
     config.time = pc::TimeMode::Real;
     pc::machine_reset(config);
-    if (!pc::audio_open_device()) {
+    // Without a sound card this measures SDL's silent device, which keeps the same pace.
+    const bool heard = pc::audio_open_device();
+    if (pc::audio_sink() != pc::AudioSink::Device) {
       pc::machine_reset();  // stops the real-time clock's threads
-      state.SkipWithError("no audio device (try SDL_AUDIODRIVER=dummy)");
+      state.SkipWithError("no audio device at all");
       return;
     }
+    state.counters["sound_card"] = heard;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     unsigned f = 200;
     volatile uint64_t spin = 0;
