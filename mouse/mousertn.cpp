@@ -7,7 +7,9 @@
 namespace voqbrush {
 
 mparams mp;
-mparams* tail;
+// Points at mp from the start, so a wrapper called before mouse_init uses the module's block
+// instead of a null pointer.
+mparams* tail = &mp;
 
 void mouse(mparams* p) {
   pc::MouseRegs r;

@@ -13,7 +13,7 @@ struct mparams {
 };
 
 extern mparams mp;     // the module's one block
-extern mparams* tail;  // the block in use; set by mouse_init
+extern mparams* tail;  // the block in use; mouse_init points it at mp
 
 // Loads AX..DX from the block, issues INT 33h and stores AX..DX back.
 void mouse(mparams* p);
