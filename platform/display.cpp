@@ -43,6 +43,7 @@ void display_set_mode(int height, int pages) {
 
 void display_touch(int page, int y0, int y1) {
   Display& d = the_display;
+  ++d.drawing;
   if (page != d.visual_page) return;
   if (y0 < 0) y0 = 0;
   if (y1 >= d.height) y1 = d.height - 1;

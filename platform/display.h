@@ -20,6 +20,9 @@ struct Display {
   // Bumped on every change of the visual page's pixels or of the palette, so the host can
   // present only when something changed.
   uint64_t generation = 0;
+  // Bumped on every touch of any page, visible or not, so the host can tell a program at
+  // work from one that only polls.
+  uint64_t drawing = 0;
   // Rows of the visual page touched since the host last presented (inclusive range; empty
   // when dirty_top > dirty_bottom).
   int dirty_top = 0, dirty_bottom = -1;

@@ -21,7 +21,7 @@ static std::function<void()> close_hook;
 static int64_t last_pump_ns = 0;
 // While set, every poll pumps and may sleep: the program has only polled for a while.
 static bool idle_mode = false;
-// Display generation and cursor generation the last pump saw.
+// Drawing count and cursor generation the last pump saw.
 static uint64_t seen_display = 0, seen_cursor = 0;
 // The program did something visible since the last pump.
 static bool activity = false;
@@ -58,11 +58,11 @@ void host_poll(bool real) {
   }
   int64_t now = steady_ns();
   if (!idle_mode && now - last_pump_ns < kPumpIntervalNs) return;
-  uint64_t disp = display().generation, cur = mouse_cursor_generation();
+  uint64_t disp = display().drawing + display().generation, cur = mouse_cursor_generation();
   bool idle = !activity && disp == seen_display && cur == seen_cursor;
   activity = false;
   bool arrived = backend->pump(idle);
-  seen_display = display().generation;
+  seen_display = display().drawing + display().generation;
   seen_cursor = mouse_cursor_generation();
   idle_mode = idle && !arrived;
   last_pump_ns = steady_ns();

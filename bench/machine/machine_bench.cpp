@@ -9,6 +9,7 @@
 
 #include "fm/timer.h"
 #include "platform/dos.h"
+#include "platform/graphics.h"
 #include "platform/machine.h"
 #include "platform/machine_parts.h"
 #include "platform/ports.h"
@@ -102,6 +103,26 @@ void BM_KbhitRealTimeNoEvent(benchmark::State& state) {
   state.counters["ratio_to_goal_50ns"] = benchmark::Counter(state.iterations() * 50e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_KbhitRealTimeNoEvent);
+
+// A replay at work on a hidden page, testing the keyboard after every pixel: the host must not
+// take it for an idle program (which sleeps at each poll).
+void BM_KbhitRealTimeBetweenHiddenDraws(benchmark::State& state) {
+  pc::MachineConfig config;
+  config.time = pc::TimeMode::Real;
+  pc::machine_reset(config);
+  int driver = pc::VGA, mode = pc::VGAMED;
+  pc::initgraph(&driver, &mode, "");
+  pc::setactivepage(1);
+  int i = 0;
+  for (auto _ : state) {
+    pc::putpixel(i % 640, (i / 640) % 350, i & 15);
+    ++i;
+    benchmark::DoNotOptimize(pc::kbhit());
+  }
+  pc::closegraph();
+  pc::machine_stop();
+}
+BENCHMARK(BM_KbhitRealTimeBetweenHiddenDraws);
 
 // kbhit with an empty buffer in virtual time: each call lets one idle quantum pass, with a
 // clock tick every few hundred calls.
