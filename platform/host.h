@@ -49,6 +49,8 @@ void script_type(uint64_t at_cycles, const std::string& text, uint64_t spacing_c
 void script_mouse_move(uint64_t at_cycles, int x, int y);
 // button 0 left, 1 right, 2 middle.
 void script_mouse_button(uint64_t at_cycles, int button, bool down);
+// Writes the visual page (through the palette) as a PNG file when the machine reaches the time.
+void script_snapshot(uint64_t at_cycles, const std::string& png_path);
 void script_clear();
 
 // Milliseconds to PIT cycles, for scripts.

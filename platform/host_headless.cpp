@@ -7,6 +7,9 @@
 
 #include <SDL_keycode.h>
 
+#include <cstdio>
+
+#include "platform/graphics.h"
 #include "platform/host_backends.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -17,7 +20,7 @@ namespace pc {
 namespace {
 
 struct ScriptEvent {
-  enum Kind { Key, Text, Move, Button } kind;
+  enum Kind { Key, Text, Move, Button, Snapshot } kind;
   uint64_t at;
   int a = 0, b = 0;
   std::string text;
@@ -51,6 +54,9 @@ class HeadlessBackend : public HostBackend {
         case ScriptEvent::Text: keyboard_text(e.text); break;
         case ScriptEvent::Move: mouse_host_move(e.a, e.b); break;
         case ScriptEvent::Button: mouse_host_button(e.a, e.b != 0); break;
+        case ScriptEvent::Snapshot:
+          if (!write_visual_page_png(e.text)) std::fprintf(stderr, "machine: cannot write %s\n", e.text.c_str());
+          break;
       }
     }
     return true;
@@ -66,6 +72,7 @@ void script_key(uint64_t at, int keycode, int mods) { queue({ScriptEvent::Key, a
 void script_text(uint64_t at, const std::string& utf8) { queue({ScriptEvent::Text, at, 0, 0, utf8}); }
 void script_mouse_move(uint64_t at, int x, int y) { queue({ScriptEvent::Move, at, x, y, {}}); }
 void script_mouse_button(uint64_t at, int button, bool down) { queue({ScriptEvent::Button, at, button, down ? 1 : 0, {}}); }
+void script_snapshot(uint64_t at, const std::string& path) { queue({ScriptEvent::Snapshot, at, 0, 0, path}); }
 void script_clear() { script.clear(); }
 
 void script_type(uint64_t at, const std::string& text, uint64_t spacing) {

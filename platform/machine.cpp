@@ -129,10 +129,22 @@ static void virtual_try_deliver() {
   run_clock_handler();
 }
 
-// Virtual time: runs the clock up to target, raising IRQ0 at every tick on the way.
+// Virtual time: runs the clock up to target, raising IRQ0 at every tick on the way and handing
+// over scripted input at its own time (as the keyboard and mouse interrupts would), while
+// interrupts are enabled.
 static void virtual_advance_to(uint64_t target) {
   for (;;) {
     uint64_t tick;
+    {
+      std::lock_guard lock(pic_mutex);
+      tick = next_tick;
+    }
+    uint64_t input = host().next_input_cycles();
+    if (input < tick && input <= target && interrupts_enabled()) {
+      if (input > virtual_cycles.load(std::memory_order_relaxed)) virtual_cycles.store(input, std::memory_order_relaxed);
+      host().pump(false);
+      continue;
+    }
     {
       std::lock_guard lock(pic_mutex);
       tick = next_tick;

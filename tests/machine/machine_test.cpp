@@ -3,10 +3,17 @@
 // scripted input and the close hook.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
+#include <stb/stb_image.h>
+
+#include "platform/display.h"
 #include "platform/dos.h"
+#include "platform/graphics.h"
 #include "platform/host.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 #include "platform/ports.h"
@@ -175,6 +182,32 @@ TEST(Script, WaitingForInputThatNeverComesCallsTheCloseHook) {
         std::exit(9);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Script, InputAndSnapshotsComeAtTheirTimeDuringADelay) {
+  machine_reset();
+  int driver = VGA, mode = VGAMED;
+  initgraph(&driver, &mode, "");
+  const std::string path = ::testing::TempDir() + "/machine_snapshot.png";
+  std::remove(path.c_str());
+  putpixel(3, 4, 14);
+  script_snapshot(ms_cycles(100), path);
+  script_type(ms_cycles(150), "a");
+  delay(200);
+  putpixel(3, 4, 1);
+  // The key was buffered while the program waited, and the picture taken in the middle.
+  EXPECT_EQ(keyboard_pending(), 1);
+  int w = 0, h = 0, n = 0;
+  unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 3);
+  ASSERT_NE(data, nullptr);
+  ASSERT_EQ(w, 640);
+  uint32_t rgb = (uint32_t(data[(4 * w + 3) * 3]) << 16) | (uint32_t(data[(4 * w + 3) * 3 + 1]) << 8) | data[(4 * w + 3) * 3 + 2];
+  stbi_image_free(data);
+  EXPECT_EQ(rgb, ega_to_rgb(display().palette[14]));
 }
 
 }  // namespace
