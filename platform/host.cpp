@@ -58,6 +58,10 @@ void host_poll(bool real) {
   }
   int64_t now = steady_ns();
   if (!idle_mode && now - last_pump_ns < kPumpIntervalNs) return;
+  host_pump_now();
+}
+
+void host_pump_now() {
   uint64_t disp = display().drawing + display().generation, cur = mouse_cursor_generation();
   bool idle = !activity && disp == seen_display && cur == seen_cursor;
   activity = false;

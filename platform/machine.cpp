@@ -308,7 +308,7 @@ void machine_idle_poll() {
 void machine_block_for_input() {
   if (real_time.load(std::memory_order_relaxed)) {
     host().wait_for_input();
-    host_poll(true);
+    host_pump_now();
     return;
   }
   uint64_t next = host().next_input_cycles();

@@ -21,6 +21,8 @@ void console_bell();
 // One poll of the host from a keyboard, mouse or clock service. real: the clock follows the
 // wall clock, so host events are pumped at most about every millisecond.
 void host_poll(bool real);
+// Pumps the host now, whatever the time since the last pump (after a wait for input).
+void host_pump_now();
 // Tells the host poller that the program did something visible (output, drawing), so the
 // next polls are not idle.
 void host_note_activity();
