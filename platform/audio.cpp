@@ -53,8 +53,21 @@ std::vector<int16_t> recent;
 // The open host device (0 when none) and whether this module started SDL's audio.
 SDL_AudioDeviceID device = 0;
 bool sdl_audio_started = false;
-// Machine time from which a capture has a block to render (never while there is none).
+// Machine time from which a capture has a block to render or its limit to report (never
+// while there is none).
 std::atomic<uint64_t> capture_due{UINT64_MAX};
+// The capture's limit: when it is next reported, and to whom.
+uint64_t limit_due = UINT64_MAX;
+void (*limit_reached)() = nullptr;
+
+// When audio_advance next has something to do.
+void schedule_capture() {
+  uint64_t due = UINT64_MAX;
+  if (sink == AudioSink::Wav || sink == AudioSink::Memory) {
+    due = std::min((next_sample + kBlock) * kAudioCyclesPerSample, limit_reached ? limit_due : UINT64_MAX);
+  }
+  capture_due.store(due, std::memory_order_relaxed);
+}
 // The device's offset from where the clock wants it, averaged over callbacks (in samples).
 double device_drift = 0;
 // How the device kept up (see AudioDeviceStats), and the sum behind the mean lag.
@@ -242,8 +255,7 @@ void begin(AudioSink to) {
   recent.clear();
   sink = to;
   speaker_listen(true);
-  capture_due.store(to == AudioSink::Device ? UINT64_MAX : (next_sample + kBlock) * kAudioCyclesPerSample,
-                    std::memory_order_relaxed);
+  schedule_capture();
 }
 
 }  // namespace
@@ -341,7 +353,8 @@ bool audio_close() {
   }
   // A memory capture stays readable after closing.
   sink = AudioSink::None;
-  capture_due.store(UINT64_MAX, std::memory_order_relaxed);
+  limit_reached = nullptr;
+  schedule_capture();
   speaker_listen(false);
   return ok;
 }
@@ -352,15 +365,30 @@ AudioSink audio_sink() {
 }
 
 void audio_advance(uint64_t now_cycles, bool flush) {
-  // Called on every step of virtual time: without a capture, or before a block is due, it
+  // Called on every step of virtual time: without a capture, or before anything is due, it
   // only reads one atomic.
   if (!flush && now_cycles < capture_due.load(std::memory_order_relaxed)) return;
+  void (*report)() = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> g(lock);
+    if (sink != AudioSink::Wav && sink != AudioSink::Memory) return;
+    // Only samples that end by now are complete: a change may still come at this very cycle.
+    const uint64_t until = now_cycles / kAudioCyclesPerSample;
+    if (until > next_sample && (flush || until - next_sample >= kBlock)) render_capture(until);
+    if (limit_reached && now_cycles >= limit_due) {
+      report = limit_reached;
+      limit_due = now_cycles + kPitHz;
+    }
+    schedule_capture();
+  }
+  if (report) report();
+}
+
+void audio_set_capture_limit(uint64_t at_cycles, void (*reached)()) {
   std::lock_guard<std::recursive_mutex> g(lock);
-  if (sink != AudioSink::Wav && sink != AudioSink::Memory) return;
-  // Only samples that end by now are complete: a change may still come at this very cycle.
-  const uint64_t until = now_cycles / kAudioCyclesPerSample;
-  if (until > next_sample && (flush || until - next_sample >= kBlock)) render_capture(until);
-  capture_due.store((next_sample + kBlock) * kAudioCyclesPerSample, std::memory_order_relaxed);
+  limit_due = at_cycles;
+  limit_reached = reached;
+  schedule_capture();
 }
 
 AudioDeviceStats audio_device_stats() {

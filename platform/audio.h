@@ -41,6 +41,11 @@ AudioSink audio_sink();
 // without a capture it does nothing. The device renders by itself.
 void audio_advance(uint64_t now_cycles, bool flush = false);
 
+// A limit on a capture's length: once machine time reaches `at_cycles`, `reached` is called
+// as time advances, once a second of machine time (tools use it to end a replay that would run
+// for ever). nullptr removes it.
+void audio_set_capture_limit(uint64_t at_cycles, void (*reached)());
+
 // The samples captured in memory so far, and the grid sample the capture began at.
 const std::vector<int16_t>& audio_samples();
 uint64_t audio_first_sample();

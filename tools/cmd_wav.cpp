@@ -1,7 +1,10 @@
 // voqtool wav: replays a VOQ file in virtual time on the headless machine with the editor's
 // start-up state, capturing everything the FM card and the PC speaker play into a 16-bit WAV
 // file, and goes on after the replay until the music has ended and the last sound stopped.
+// A file that would play for ever (a loop whose end is never reached) is stopped at a limit
+// of virtual time, as a viewer would stop it: with Ctrl-C.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "buffer/cmd_buffer.h"
@@ -42,12 +45,20 @@ void type_enter_later() {
   pc::script_type(pc::machine_cycles() + pc::ms_cycles(60000), "\r");
 }
 
+// From the limit on, a Ctrl-C is typed every second: it ends the replay and any loop in it, as
+// a person watching would (one may be taken as typed input, so more follow).
+void stop_at_the_limit() { pc::script_type(pc::machine_cycles(), "\x03"); }
+
 int run_wav(const Args& args) {
-  const char* usage = "usage: voqtool wav FILE.voq [-o FILE.wav]\n";
+  const char* usage = "usage: voqtool wav FILE.voq [-o FILE.wav] [--max-seconds N]\n";
   std::string input, output;
+  long max_seconds = 600;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "-o" && i + 1 < args.size()) {
       output = args[++i];
+    } else if (args[i] == "--max-seconds" && i + 1 < args.size() &&
+               std::strtol(args[i + 1].c_str(), nullptr, 10) > 0) {
+      max_seconds = std::strtol(args[++i].c_str(), nullptr, 10);
     } else if (input.empty() && !args[i].empty() && args[i][0] != '-') {
       input = args[i];
     } else {
@@ -78,6 +89,8 @@ int run_wav(const Args& args) {
     std::fprintf(stderr, "voqtool wav: cannot create %s\n", output.c_str());
     return 1;
   }
+  const uint64_t limit = uint64_t(max_seconds) * pc::kPitHz;
+  pc::audio_set_capture_limit(limit, stop_at_the_limit);
   voqbrush::display_file();
 
   // Wait for the music, then for the speaker and the chip to fall silent.
@@ -87,14 +100,17 @@ int run_wav(const Args& args) {
     pc::machine_wait_cycles(step);
     const uint64_t now = pc::machine_cycles();
     pc::audio_advance(now, true);
-    if (voqbrush::msRunning) continue;
+    if (voqbrush::msRunning && now < limit) continue;
     if (!music_end) music_end = now;
     const bool speaker_done = !pc::speaker_sounding() ||
                               now >= pc::speaker_last_change() + kToneLeftOnCycles;
     const bool quiet = pc::audio_recent_peak(kSilenceSamples) <= kSilence &&
                        now >= music_end + step * 10;
     if (speaker_done && (quiet || now >= music_end + kChipTailCycles)) break;
+    if (now >= limit) break;
   }
+  if (pc::machine_cycles() >= limit)
+    std::fprintf(stderr, "voqtool wav: stopped at the limit of %ld s\n", max_seconds);
   pc::nosound();
   const uint64_t seconds_x100 = pc::machine_cycles() * 100 / pc::kPitHz;
   if (!pc::audio_close()) {
@@ -106,7 +122,9 @@ int run_wav(const Args& args) {
   return 0;
 }
 
-const Registration reg({"wav", "FILE.voq [-o FILE.wav]: replay with its music and speaker sound into a WAV file",
+const Registration reg({"wav",
+                        "FILE.voq [-o FILE.wav] [--max-seconds N]: replay with its music and "
+                        "speaker sound into a WAV file (at most N s of virtual time, 600)",
                         run_wav});
 
 }  // namespace

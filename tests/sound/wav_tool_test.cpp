@@ -81,6 +81,18 @@ TEST(WavTool, NamedOutputAndUnreadableInput) {
   EXPECT_EQ(run(dir() + "no-such-file.voq") >> 8, 1);
 }
 
+TEST(WavTool, AReplayThatWouldRunForEverStopsAtTheLimit) {
+  // 9,999 passes of a 10 ms tone, far beyond a limit of 2 s.
+  write_file(dir() + "long.voq", "I#&>0,9999,1,0,n,4,0,440,10,1:");
+  ASSERT_EQ(run(dir() + "long.voq --max-seconds 2"), 0);
+  const auto w = read_samples(dir() + "long.wav");
+  EXPECT_NEAR(w.size() / kRate, 2.0, 0.05);
+  // Each pass restarts the tone; within a pass it is 440 Hz. The loop still runs at the end.
+  const size_t pass = size_t(0.01 * kRate);
+  EXPECT_NEAR(frequency(w, 20, pass - 20, kRate), 1193180.0 / (1193181 / 440), 5.0);
+  EXPECT_GT(rms(w, w.size() - 20 * pass, w.size() - 10 * pass), 1000);
+}
+
 // A song through the whole road: converted by voqtool convert (as fmconv would), then played
 // by the editor's player into a WAV file. The song ends by itself, so the stream ends with
 // delays after the last key-off: the player plays every write and the chip falls silent.
