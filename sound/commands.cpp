@@ -13,7 +13,7 @@ namespace voqbrush {
 
 namespace {
 
-// a x 1000 + b as the 16-bit arithmetic of the original computes it.
+// a x 1000 + b in 16-bit arithmetic: counts and offsets wrap modulo 65,536.
 uint16_t thousands(int16_t a, int16_t b) { return uint16_t(a * 1000 + b); }
 
 // Loads `count` raw bytes of the stream into music_buf.
@@ -23,7 +23,8 @@ void load_music(uint16_t count) {
   for (uint32_t i = 0; i < count; ++i) music_buf[i] = uint8_t(get_char());
 }
 
-// Plays the loaded stream from `start` to `end` when playback is on and something is loaded.
+// Plays the loaded stream whole, or the window of its bytes `from` .. `to` (start rounded to a
+// record, end held to the bytes loaded), when playback is on and something is loaded.
 void play_music(bool window, uint16_t from, uint16_t to) {
   if (!midi_on || midi_len == 0) return;
   int32_t end = int32_t(midi_len) - 1;
