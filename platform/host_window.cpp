@@ -56,10 +56,11 @@ class WindowBackend : public HostBackend {
     if (!window_) return false;
     bool arrived = false;
     SDL_Event ev;
-    // Sleep until an event comes when the program only polls: a millisecond at first, a few
-    // once it has been idle for a while (an event still wakes it at once).
+    // Sleep until an event comes when the program only polls: a millisecond at first, longer
+    // the longer it stays idle (an event still wakes it at once).
     idle_pumps_ = idle ? idle_pumps_ + 1 : 0;
-    if (idle && SDL_WaitEventTimeout(&ev, idle_pumps_ > 20 ? 5 : 1)) {
+    int wait_ms = idle_pumps_ > 200 ? 10 : idle_pumps_ > 20 ? 5 : 1;
+    if (idle && SDL_WaitEventTimeout(&ev, wait_ms)) {
       handle(ev);
       arrived = true;
     }

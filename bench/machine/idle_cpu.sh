@@ -4,4 +4,5 @@
 set -euo pipefail
 build=${1:-build}
 seconds=${2:-5}
-exec xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bench/machine/idle_window_probe" "$seconds"
+xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bench/machine/idle_window_probe" "$seconds"
+xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bench/machine/idle_window_probe" "$seconds" silent

@@ -1,10 +1,15 @@
 // Sits in a mouse-polling loop in a real window, as the editor's tools do, for a few seconds
 // and prints how much of one core the process used meanwhile.
+// usage: idle_window_probe [SECONDS] [silent]   (silent: with the audio device closed, to
+// tell the machine's own share from the audio output's)
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "platform/audio.h"
 
 #include "platform/dos.h"
 #include "platform/graphics.h"
@@ -23,6 +28,8 @@ int main(int argc, char** argv) {
   config.time = pc::TimeMode::Real;
   config.backend = pc::Backend::Window;
   pc::machine_reset(config);
+  bool silent = argc > 2 && std::string(argv[2]) == "silent";
+  if (silent) pc::audio_close();
   int driver = pc::VGA, mode = pc::VGAMED;
   pc::initgraph(&driver, &mode, "");
   pc::MouseRegs r;
@@ -48,8 +55,8 @@ int main(int argc, char** argv) {
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (wall >= seconds) {
       double cpu = cpu_seconds() - cpu0;
-      std::printf("idle mouse-polling loop: %.2f%% of one core over %.1f s (%ld polls); goal < 3%%: ratio %.2f\n",
-                  100.0 * cpu / wall, wall, polls, (100.0 * cpu / wall) / 3.0);
+      std::printf("idle mouse-polling loop%s: %.2f%% of one core over %.1f s (%ld polls); goal < 3%%: ratio %.2f\n",
+                  silent ? " (audio closed)" : "", 100.0 * cpu / wall, wall, polls, (100.0 * cpu / wall) / 3.0);
       break;
     }
   }
