@@ -2,6 +2,7 @@
 // and the host, and the picture the monitor shows.
 #include "platform/host.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -70,6 +71,30 @@ void host_pump_now() {
   seen_cursor = mouse_cursor_generation();
   idle_mode = idle && !arrived;
   last_pump_ns = steady_ns();
+}
+
+PictureRect picture_rect_in(int out_w, int out_h) {
+  int pw = out_w, ph = out_w * 3 / 4;
+  if (ph > out_h) {
+    ph = out_h;
+    pw = out_h * 4 / 3;
+  }
+  return PictureRect{(out_w - pw) / 2, (out_h - ph) / 2, pw, ph};
+}
+
+void picture_point(const PictureRect& r, int px, int py, int mode_w, int mode_h, int* x, int* y) {
+  auto scale = [](int v, int size, int to) {
+    // Floor division, so points left of or above the picture come out negative.
+    long long n = static_cast<long long>(v) * to;
+    return static_cast<int>(n >= 0 ? n / size : -((-n + size - 1) / size));
+  };
+  *x = r.w > 0 ? scale(px - r.x, r.w, mode_w) : 0;
+  *y = r.h > 0 ? scale(py - r.y, r.h, mode_h) : 0;
+}
+
+void picture_integer_scale(const PictureRect& r, int mode_w, int mode_h, int* sx, int* sy) {
+  *sx = std::max(1, r.w / mode_w);
+  *sy = std::max(1, r.h / mode_h);
 }
 
 void host_compose_picture(uint32_t* rgb, int width, int height) {

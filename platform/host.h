@@ -56,6 +56,19 @@ void script_clear();
 // Milliseconds to PIT cycles, for scripts.
 constexpr uint64_t ms_cycles(uint64_t ms) { return ms * kPitHz / 1000; }
 
+// Where the 4:3 picture lies in a drawable area of out_w x out_h pixels (centred, as large as
+// fits).
+struct PictureRect {
+  int x, y, w, h;
+};
+PictureRect picture_rect_in(int out_w, int out_h);
+// A point of the drawable area in pixels of a mode_w x mode_h picture shown in rect (points
+// outside the picture give positions outside the mode, for the mouse driver to limit).
+void picture_point(const PictureRect& rect, int px, int py, int mode_w, int mode_h, int* x, int* y);
+// The whole-number scale of each axis that the picture is first enlarged by (sharp pixels),
+// before the smooth scaling of what is left: at least 1.
+void picture_integer_scale(const PictureRect& rect, int mode_w, int mode_h, int* sx, int* sy);
+
 // Builds the picture the monitor shows: the visual page through the palette, with the mouse
 // cursor drawn over it when visible. rgb gets width*height 0xRRGGBB pixels.
 void host_compose_picture(uint32_t* rgb, int width, int height);

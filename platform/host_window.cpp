@@ -96,12 +96,8 @@ class WindowBackend : public HostBackend {
   SDL_Rect picture_rect() const {
     int w = 640, h = 480;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
-    int pw = w, ph = w * 3 / 4;
-    if (ph > h) {
-      ph = h;
-      pw = h * 4 / 3;
-    }
-    return SDL_Rect{(w - pw) / 2, (h - ph) / 2, pw, ph};
+    PictureRect r = picture_rect_in(w, h);
+    return SDL_Rect{r.x, r.y, r.w, r.h};
   }
 
   void handle(const SDL_Event& ev) {
@@ -141,8 +137,8 @@ class WindowBackend : public HostBackend {
     SDL_Rect r = picture_rect();
     if (r.w <= 0 || r.h <= 0) return;
     const Display& d = display();
-    int x = (px - r.x) * d.width / r.w;
-    int y = (py - r.y) * d.height / r.h;
+    int x, y;
+    picture_point(PictureRect{r.x, r.y, r.w, r.h}, px, py, d.width, d.height, &x, &y);
     mouse_host_move(x, y);
   }
 
@@ -175,7 +171,8 @@ class WindowBackend : public HostBackend {
 
     SDL_Rect dst = picture_rect();
     // Integer scaling first (sharp pixels), then smooth scaling for the remaining fraction.
-    int ix = std::max(1, dst.w / w), iy = std::max(1, dst.h / h);
+    int ix, iy;
+    picture_integer_scale(PictureRect{dst.x, dst.y, dst.w, dst.h}, w, h, &ix, &iy);
     if (!scaled_ || ix * w != scaled_w_ || iy * h != scaled_h_) {
       if (scaled_) SDL_DestroyTexture(scaled_);
       scaled_w_ = ix * w;

@@ -211,3 +211,46 @@ TEST(Script, InputAndSnapshotsComeAtTheirTimeDuringADelay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Picture, FourToThreeInAnyWindowWithPointerMapping) {
+  struct Case {
+    int out_w, out_h;
+    PictureRect rect;
+  };
+  for (Case c : {Case{960, 720, {0, 0, 960, 720}}, Case{1280, 720, {160, 0, 960, 720}},
+                 Case{800, 800, {0, 100, 800, 600}}, Case{641, 481, {0, 0, 641, 480}}}) {
+    PictureRect r = picture_rect_in(c.out_w, c.out_h);
+    EXPECT_EQ(r.x, c.rect.x) << c.out_w << "x" << c.out_h;
+    EXPECT_EQ(r.y, c.rect.y) << c.out_w << "x" << c.out_h;
+    EXPECT_EQ(r.w, c.rect.w) << c.out_w << "x" << c.out_h;
+    EXPECT_EQ(r.h, c.rect.h) << c.out_w << "x" << c.out_h;
+  }
+  // Pointer positions in a pillarboxed 1280x720 window, for each mode's lines.
+  PictureRect r = picture_rect_in(1280, 720);
+  struct Point {
+    int px, py, mode_h, x, y;
+  };
+  for (Point p : {Point{160, 0, 350, 0, 0}, Point{640, 360, 350, 320, 175}, Point{1119, 719, 350, 639, 349},
+                  Point{1119, 719, 200, 639, 199}, Point{1119, 719, 480, 639, 479}, Point{100, -5, 350, -40, -3},
+                  Point{1279, 719, 480, 746, 479}}) {
+    int x, y;
+    picture_point(r, p.px, p.py, 640, p.mode_h, &x, &y);
+    EXPECT_EQ(x, p.x) << p.px << "," << p.py;
+    EXPECT_EQ(y, p.y) << p.px << "," << p.py;
+  }
+  // Sharp whole-number enlargement first: 960x720 shows 640x350 at 1x2, 1920x1440 at 3x4.
+  int sx, sy;
+  picture_integer_scale(picture_rect_in(960, 720), 640, 350, &sx, &sy);
+  EXPECT_EQ(sx, 1);
+  EXPECT_EQ(sy, 2);
+  picture_integer_scale(picture_rect_in(1920, 1440), 640, 350, &sx, &sy);
+  EXPECT_EQ(sx, 3);
+  EXPECT_EQ(sy, 4);
+  picture_integer_scale(picture_rect_in(320, 240), 640, 480, &sx, &sy);
+  EXPECT_EQ(sx, 1);
+  EXPECT_EQ(sy, 1);
+}
+
+}  // namespace
