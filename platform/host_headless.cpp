@@ -82,7 +82,12 @@ void script_type(uint64_t at, const std::string& text, uint64_t spacing) {
     else if (c == 9) script_key(at, SDLK_TAB);
     else if (c == 27) script_key(at, SDLK_ESCAPE);
     else if (c >= 1 && c <= 26) script_key(at, SDLK_a + c - 1, KMOD_LCTRL);
-    else script_text(at, std::string(1, static_cast<char>(c)));
+    else {
+      // As a window delivers it: the key press, then the character it types.
+      bool upper = c >= 'A' && c <= 'Z';
+      script_key(at, upper ? c - 'A' + 'a' : c, upper ? KMOD_LSHIFT : 0);
+      script_text(at, std::string(1, static_cast<char>(c)));
+    }
     at += spacing;
   }
 }

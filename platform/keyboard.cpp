@@ -21,6 +21,9 @@ static int count = 0;
 static int owed_scan = -1;
 // Modifier state of the last host key event, for the BIOS shift flags.
 static int last_mods = 0;
+// The last key press was a Ctrl or Alt combination, whose character a host may also send as
+// text: that text is not typed.
+static bool drop_text = false;
 // A Ctrl-Break came through the default INT 1Bh handler and DOS has not acted on it yet.
 static bool break_pending = false;
 
@@ -31,6 +34,7 @@ void keyboard_reset() {
   head = count = 0;
   owed_scan = -1;
   last_mods = 0;
+  drop_text = false;
   break_pending = false;
   setvect(0x1B, dos_int1b);
 }
@@ -278,12 +282,17 @@ KeyTranslation translate_key(int keycode, int mods) {
 void keyboard_key_down(int keycode, int mods) {
   last_mods = mods;
   KeyTranslation t = translate_key(keycode, mods);
+  drop_text = t.found && (mods & (KMOD_CTRL | KMOD_LALT));
   if (!t.found) return;
   if (t.ctrl_break) keyboard_ctrl_break();
   else keyboard_push(t.code);
 }
 
 void keyboard_text(const std::string& utf8) {
+  if (drop_text) {
+    drop_text = false;
+    return;
+  }
   size_t i = 0;
   while (i < utf8.size()) {
     uint32_t cp = static_cast<uint8_t>(utf8[i]);

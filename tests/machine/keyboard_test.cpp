@@ -66,6 +66,17 @@ TEST(KeyTranslation, TextBecomesCodePage437) {
   EXPECT_EQ(got, (std::vector<int>{0x1E61, 0x2C5A, 0x297E, 0x82, 0xAB, 0xDB}));
 }
 
+TEST(KeyTranslation, TextOfACtrlOrAltCombinationIsNotTypedTwice) {
+  machine_reset();
+  keyboard_key_down(SDLK_x, KMOD_LALT);  // some hosts send the letter as text as well
+  keyboard_text("x");
+  keyboard_key_down(SDLK_LSHIFT, KMOD_LSHIFT);
+  keyboard_text("Y");
+  std::vector<int> got;
+  while (kbhit()) got.push_back(bioskey(0));
+  EXPECT_EQ(got, (std::vector<int>{0x2D00, 0x1559}));
+}
+
 TEST(KeyboardBuffer, HoldsSixteenAndReadsExtendedKeysInTwoParts) {
   machine_reset();
   for (int i = 0; i < 16; ++i) EXPECT_TRUE(keyboard_push(KeyCode{static_cast<uint8_t>('a' + i), 0}));
