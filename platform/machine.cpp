@@ -68,7 +68,8 @@ static int idle_followers = 0;
 // The nesting limit of handlers running at once (each one that enabled interrupts needs
 // another thread for the tick after it).
 constexpr int kMaxTimerThreads = 8;
-// This thread runs an interrupt handler delivered by the timer threads, and leads.
+// This timer thread is the leader: it waits for the next tick and runs the handler for it,
+// until that handler enables interrupts and hands the lead on.
 static thread_local bool leading = false;
 
 // The BIOS data area's tick count (ticks since midnight), kept by the BIOS clock handler.
