@@ -22,10 +22,15 @@ constexpr uint64_t kTicksPerSample = kOplCyclesPerSample * 12;
 constexpr size_t kMaxQueued = size_t{1} << 20;
 
 struct QueuedWrite {
-  uint64_t sample;  // first sample the write affects
+  uint64_t tick;    // crystal tick at which the write reaches the chip
   uint8_t reg;
   uint8_t value;
 };
+
+// A crystal tick as chip time, in samples.
+double tick_time(uint64_t tick) { return static_cast<double>(tick) / kTicksPerSample; }
+// The sample a queued write goes in before (the chip's slots take it in around that time).
+uint64_t write_sample(const QueuedWrite& w) { return Ym3812::write_sample(tick_time(w.tick)); }
 
 struct Card {
   bool present = true;              // a card answers at 0x388/0x389
@@ -42,11 +47,11 @@ static Card card;
 // Guards the card between the machine's port accesses and the audio output's rendering.
 static std::mutex card_mutex;
 
-// Starts one port access at machine time now_cycles; returns the sample it belongs to.
+// Starts one port access at machine time now_cycles; returns the crystal tick it starts at.
 uint64_t bus_access(uint64_t now_cycles) {
   uint64_t start = std::max(card.bus_free, now_cycles * 12);
   card.bus_free = start + kFmPortAccessTicks;
-  return (start + kTicksPerSample - 1) / kTicksPerSample;
+  return start;
 }
 
 // Brings the bus-side timers up to the start of sample `sample`.
@@ -62,12 +67,14 @@ size_t render_locked(int16_t* out, size_t max, uint64_t until) {
   size_t done = 0;
   while (done < max && card.chip.sample_count() < until) {
     uint64_t now = card.chip.sample_count();
-    while (!card.queue.empty() && card.queue.front().sample <= now) {
-      card.chip.write(card.queue.front().reg, card.queue.front().value);
+    while (!card.queue.empty() && write_sample(card.queue.front()) <= now) {
+      const QueuedWrite& w = card.queue.front();
+      double offset = tick_time(w.tick) - static_cast<double>(now);
+      card.chip.write(w.reg, w.value, offset > 0 ? offset : 0.0);
       card.queue.pop_front();
     }
     uint64_t end = until;
-    if (!card.queue.empty()) end = std::min(end, card.queue.front().sample);
+    if (!card.queue.empty()) end = std::min(end, write_sample(card.queue.front()));
     size_t run = static_cast<size_t>(std::min<uint64_t>(end - now, max - done));
     card.chip.generate(out ? out + done : nullptr, run);
     done += run;
@@ -96,28 +103,30 @@ bool fm_card_present() {
 uint8_t fm_card_read(uint16_t port, uint64_t now_cycles) {
   std::lock_guard<std::mutex> lock(card_mutex);
   if (!card.present) return 0xFF;  // open bus
-  uint64_t sample = bus_access(now_cycles);
+  uint64_t tick = bus_access(now_cycles);
   if (port != 0x388) return 0xFF;  // the data port is write-only
-  advance_timers(sample);
+  advance_timers(tick / kTicksPerSample);
   return card.timers.status();
 }
 
 void fm_card_write(uint16_t port, uint8_t value, uint64_t now_cycles) {
   std::lock_guard<std::mutex> lock(card_mutex);
   if (!card.present) return;
-  uint64_t sample = bus_access(now_cycles);
+  uint64_t tick = bus_access(now_cycles);
   if (port == 0x388) {
     card.address = value;
     return;
   }
   if (port != 0x389) return;
   if (card.address >= 2 && card.address <= 4) {
-    advance_timers(sample);
+    // The chip takes registers outside its slots at the sample the write falls in.
+    advance_timers(tick / kTicksPerSample);
     card.timers.write(card.address, value);
   }
-  // Writes of one sample keep their order; the queue stays sorted because bus time only grows.
-  card.queue.push_back({sample, card.address, value});
-  if (card.queue.size() > kMaxQueued) render_locked(nullptr, ~size_t{0}, card.queue[kMaxQueued / 2].sample);
+  // The queue stays in order because bus time only grows.
+  card.queue.push_back({tick, card.address, value});
+  if (card.queue.size() > kMaxQueued)
+    render_locked(nullptr, ~size_t{0}, write_sample(card.queue[kMaxQueued / 2]));
 }
 
 size_t fm_card_render(int16_t* out, size_t max_samples, uint64_t until_cycles) {

@@ -10,9 +10,12 @@
 // move by the time the reads themselves take (the card test's 200 reads outlast a timer 1 tick).
 //
 // Chip time: sample k of the chip is made at machine time 24 k cycles (49,715.9 samples a
-// second, from machine time 0 at fm_card_reset). A data write at machine time t first affects
-// the sample at or after t. Status reads are answered from the timers at that time without
-// making any sound, so the sound is made only when someone asks for it (fm_card_render).
+// second, from machine time 0 at fm_card_reset). A data write at machine time t reaches each
+// of the chip's operator slots at that slot's next turn after t (Ym3812::write), so writes
+// land within the sample as on the real chip; registers outside the slots (timers, rhythm,
+// wave select enable) act from sample floor(t / 24). Status reads are answered from the
+// timers at their time without making any sound, so the sound is made only when someone asks
+// for it (fm_card_render).
 #pragma once
 #include <cstddef>
 #include <cstdint>

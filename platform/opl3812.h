@@ -7,6 +7,7 @@
 // crystal, divided by 4 and by 12).
 #pragma once
 #include <cstddef>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -69,7 +70,23 @@ class Ym3812 {
   // Power-on state: every register 0, every operator silent, timers stopped, counters at 0.
   void reset();
   // A register write; it takes effect from the next generated sample.
-  void write(uint8_t reg, uint8_t value);
+  void write(uint8_t reg, uint8_t value) { write(reg, value, 0.0); }
+  // A write that reaches the chip `offset` samples after the start of the next sample (0 to
+  // kLatestTurn). The chip works through its 18 operator slots one after the other, each at
+  // its own time within a sample (see slot_turn); a slot whose turn in the next sample comes
+  // before the write sees it one sample later (operator and channel registers; the others
+  // act at once).
+  void write(uint8_t reg, uint8_t value, double offset);
+  // When slot s takes in the registers for a sample, in samples from the sample's start.
+  static double slot_turn(int slot);
+  static constexpr double kLatestTurn = 0.37 + 17.0 / 18;
+  // For a write at time `at` (in samples since reset): the sample to write it before and the
+  // offset to give it, so that every slot sees it at its first turn after `at`.
+  static uint64_t write_sample(double at) {
+    double k = std::floor(at - kLatestTurn) + 1;
+    return k < 0 ? 0 : static_cast<uint64_t>(k);
+  }
+  static constexpr int kSlots = 18;
   // Last value written to a register.
   uint8_t reg(uint8_t r) const { return regs_[r]; }
   // The status port (timer flags and IRQ bit; the low five bits read 0).
@@ -118,6 +135,8 @@ class Ym3812 {
   void update_channel(int ch);
   void update_increment(int ch, int slot);
   void update_keys();
+  void write_now(uint8_t reg, uint8_t value);
+  void catch_up_late_slots();
   uint8_t op_reg(int ch, int slot, uint8_t base) const;
 
   // Envelope generator (opl3812_envelope.cpp).
@@ -145,6 +164,14 @@ class Ym3812 {
   uint8_t vib_pos_;        // vibrato step the increments were last computed for
   uint32_t am_att_;        // tremolo attenuation of the current sample
   bool att_dirty_;         // a register or the tremolo changed: recompute every att8
+  bool late_pending_;      // some operators still run on the registers before a split write
+  // Writes to registers outside the slots that wait for the next sample.
+  struct LateWrite {
+    uint8_t reg, value;
+  };
+  static constexpr int kMaxLateGlobals = 16;
+  LateWrite late_globals_[kMaxLateGlobals];
+  int late_globals_count_;
   bool keys_dirty_;        // a key source changed: look for key edges before the next sample
   bool rhythm_;            // register 0xBD bit 5
 };

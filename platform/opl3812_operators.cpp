@@ -188,7 +188,7 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
       att_dirty_ = false;
     }
     size_t run = static_cast<size_t>(std::min<uint64_t>(n - i, 64 - (s & 63)));
-    if (keys_dirty_) run = 1;  // a CSM key to take back after this sample
+    if (keys_dirty_ || late_pending_) run = 1;  // a CSM key or a split write to finish
 
     // Per channel: feedback shift and mask, and the masks that pick FM or additive.
     int melodic = rhythm_ ? 6 : 9;
@@ -220,6 +220,7 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
       if (!(s & 1)) envelope_clock();
       if (out) out[i + k] = dac(mix);
     }
+    if (late_pending_) catch_up_late_slots();
     sample_ = s;
     i += run;
   }

@@ -126,6 +126,8 @@ void Ym3812::reset() {
   noise_ = 1;
   vib_pos_ = 0;
   keys_dirty_ = false;
+  late_pending_ = false;
+  late_globals_count_ = 0;
   am_att_ = 0;
   att_dirty_ = true;
   rhythm_ = false;
@@ -215,7 +217,76 @@ void Ym3812::update_keys() {
   keys_dirty_ = true;
 }
 
-void Ym3812::write(uint8_t r, uint8_t v) {
+namespace {
+
+// Slot (register order) of channel ch's modulator (slot 0) or carrier (1).
+constexpr int slot_of(int ch, int slot) { return (ch / 3) * 6 + ch % 3 + 3 * slot; }
+
+}  // namespace
+
+// When each slot takes in the registers, measured against the renders of the die model: the
+// carriers of channels 6-8 (slots 15-17) first, at 0.37 of the sample, then slots 0, 1, ... 14
+// one eighteenth of a sample apart, the last of them after the sample's end.
+double Ym3812::slot_turn(int slot) { return 0.37 + ((slot + 3) % kSlots) / double(kSlots); }
+
+void Ym3812::write(uint8_t r, uint8_t v, double offset) {
+  bool per_slot = offset >= slot_turn(15) && ((r >= 0x20 && r <= 0x95) || (r >= 0xA0 && r <= 0xC8) ||
+                                            (r >= 0xE0 && r <= 0xF5));
+  if (!per_slot) {
+    // Registers outside the slots take effect at the start of a sample: a write that arrives
+    // after the end of the next one waits for the sample after it.
+    if (offset >= 1.0 && late_globals_count_ < kMaxLateGlobals) {
+      late_globals_[late_globals_count_++] = {r, v};
+      late_pending_ = true;
+    } else {
+      write_now(r, v);
+    }
+    return;
+  }
+  // The slots whose turn has passed keep what they had for the rest of this sample.
+  Operator before[9][2];
+  for (int ch = 0; ch < 9; ch++)
+    for (int slot = 0; slot < 2; slot++) before[ch][slot] = ch_[ch].op[slot];
+  write_now(r, v);
+  for (int ch = 0; ch < 9; ch++) {
+    // In an FM channel the modulator keeps in step with its carrier (measured: the relative
+    // phase of the two follows the carrier's turn); in an additive channel each slot goes by
+    // its own turn.
+    bool with_carrier = !ch_[ch].additive;
+    for (int slot = 0; slot < 2; slot++) {
+      if (offset < slot_turn(slot_of(ch, with_carrier ? 1 : slot))) continue;
+      Operator& o = ch_[ch].op[slot];
+      const Operator& b = before[ch][slot];
+      o.inc = b.inc;
+      o.key_src = static_cast<uint8_t>((o.key_src & 4) | (b.key_src & 3));
+      o.base_att = b.base_att;
+      for (int i = 0; i < 4; i++) o.rate[i] = b.rate[i];
+      o.sl = b.sl;
+      o.am = b.am;
+      o.vib = b.vib;
+      o.wave = b.wave;
+      late_pending_ = true;
+    }
+  }
+}
+
+// After the split sample: every operator on the registers as they now stand.
+void Ym3812::catch_up_late_slots() {
+  late_pending_ = false;
+  for (int i = 0; i < late_globals_count_; i++) write_now(late_globals_[i].reg, late_globals_[i].value);
+  late_globals_count_ = 0;
+  for (int ch = 0; ch < 9; ch++) {
+    update_channel(ch);
+    for (int slot = 0; slot < 2; slot++) {
+      uint8_t ws = op_reg(ch, slot, 0xE0);
+      ch_[ch].op[slot].wave = opl_tables().wave[kWs.get(ws)];
+    }
+  }
+  update_keys();
+  att_dirty_ = true;
+}
+
+void Ym3812::write_now(uint8_t r, uint8_t v) {
   if (r >= 0xE0 && r <= 0xF5 && !kWse.get(regs_[kWse.base])) return;  // wave select locked
   uint8_t old = regs_[r];
   regs_[r] = v;

@@ -32,14 +32,17 @@ bool opl_render_stream(const uint8_t* data, size_t size, double write_us, std::v
       ticks += value;
       wait_sample = ticks * divisor * kOplSampleRate / 1193180;
       writes_after = 0;
-      generate_to(wait_sample);
       continue;
     }
-    uint64_t due = wait_sample + static_cast<uint64_t>(std::floor(writes_after * samples_per_write));
+    // The sample grid puts the write at sample floor(time); the chip's slots take it in at
+    // their own turns around that time (some in the sample before).
+    double time = static_cast<double>(wait_sample) + std::floor(writes_after * samples_per_write);
+    time += writes_after * samples_per_write - std::floor(writes_after * samples_per_write);
     writes_after++;
-    generate_to(due);
-    chip.write(reg, static_cast<uint8_t>(value));
+    generate_to(Ym3812::write_sample(time));
+    chip.write(reg, static_cast<uint8_t>(value), time - static_cast<double>(at));
   }
+  generate_to(wait_sample);
   return true;
 }
 

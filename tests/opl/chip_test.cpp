@@ -406,6 +406,26 @@ TEST(Ym3812Csm, TimerOneOverflowKeysTheChannels) {
   EXPECT_GT(level(true), 50);
 }
 
+// A write that arrives partway into a sample misses, for that sample, the slots whose turn has
+// passed: half a sample in, the carriers of channels 6-8 (turns from 0.37) but not channel 0's.
+TEST(Ym3812Timing, WritesPartwayIntoASampleReachLateSlotsASampleLater) {
+  auto first_sound = [](int ch, double offset) {
+    Ym3812 chip;
+    carrier_only(chip, ch, 0x21, 0xF0, 0x00);
+    chip.write(0xA0 + ch, 0x41);
+    render(chip, 10);
+    chip.write(0xB0 + ch, 0x32, offset);
+    auto out = render(chip, 10);
+    size_t i = 0;
+    while (i < out.size() && out[i] == 0) i++;
+    return i;
+  };
+  EXPECT_EQ(first_sound(0, 0.0), first_sound(6, 0.0));
+  EXPECT_EQ(first_sound(0, 0.5), first_sound(0, 0.0));
+  EXPECT_EQ(first_sound(6, 0.5), first_sound(6, 0.0) + 1);
+  EXPECT_EQ(first_sound(6, 0.3), first_sound(6, 0.0));
+}
+
 TEST(Ym3812Output, ResetIsSilentAndDeterministic) {
   Ym3812 a, b;
   auto x = render(a, 1000);
