@@ -29,7 +29,7 @@ unsigned TimeOut() {
   call_starts.push_back(start);
   call_ends.push_back(end);
   pc::restore_interrupts(was);
-  return stopping ? 0xFFFF : 5;
+  return stopping ? 0xFFFF : 10;
 }
 
 }  // namespace rttimer
@@ -51,13 +51,13 @@ TEST(RealTimeTimer, SlowRoutineIsCalledAgainFromItsDueTickWhileNestedTicksChain)
   pc::machine_reset(config);
   pc::setvect(8, counting_int08);
   constexpr unsigned kDivisor = 11932;  // about 100 Hz: 10 ms ticks
-  call_length = 3 * kDivisor;           // each call takes 3 ticks and asks for 5
+  call_length = 3 * kDivisor;           // each call takes 3 ticks and asks for 10
   stopping = false;
   Clk_install();
   SetClkRate(kDivisor);
   uint64_t origin = pc::machine_cycles();
   StartTimeOut(1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
   stopping = true;
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
 
@@ -70,12 +70,13 @@ TEST(RealTimeTimer, SlowRoutineIsCalledAgainFromItsDueTickWhileNestedTicksChain)
   pc::machine_stop();
 
   ASSERT_GE(starts.size(), 4u);
-  // Each call comes 2 ticks after the previous one returned (5 after it was due), within a
-  // tick either way for scheduling.
+  // Each call comes 7 ticks after the previous one returned (10 after it was due; 10 after
+  // the return if the ticks during the call were not counted), give or take a tick and a half
+  // for the host's scheduling.
   for (size_t i = 1; i < starts.size(); ++i) {
     double gap = static_cast<double>(starts[i] - ends[i - 1]) / kDivisor;
-    EXPECT_GT(gap, 1.0) << "call " << i;
-    EXPECT_LT(gap, 3.0) << "call " << i;
+    EXPECT_GT(gap, 5.5) << "call " << i;
+    EXPECT_LT(gap, 8.5) << "call " << i;
   }
   // The chain ran on every tick, the nested ones included: divisor / 65,536 per tick.
   double expected_chain = static_cast<double>(elapsed) / 65536;
