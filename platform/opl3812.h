@@ -147,6 +147,8 @@ class Ym3812 {
   // Operators, rhythm and mixing (opl3812_operators.cpp).
   void generate_run(int16_t* out, size_t n);
   int32_t rhythm_sample();
+  void step_noise();
+  void catch_up_noise();
   void refresh_vibrato();
   void refresh_attenuation();
   // Total attenuation of an operator, clamped to 9 bits, times 8.
@@ -161,6 +163,7 @@ class Ym3812 {
   uint64_t sample_;        // samples generated since reset: drives the LFOs and prescalers
   uint32_t eg_counter_;    // envelope clock counter (one count every other sample)
   uint32_t noise_;         // 23-bit noise shift register
+  uint64_t noise_steps_;   // steps the noise owes for samples made outside rhythm mode
   uint8_t vib_pos_;        // vibrato step the increments were last computed for
   uint32_t am_att_;        // tremolo attenuation of the current sample
   bool att_dirty_;         // a register or the tremolo changed: recompute every att8

@@ -110,6 +110,16 @@ void Ym3812::generate(int16_t* out, size_t n) {
   }
 }
 
+// Noise: 23-bit shift register, new bit = bit 22 ^ bit 8, never all zero; one step a sample.
+void Ym3812::step_noise() {
+  uint32_t noise = ((noise_ << 1) | (((noise_ >> 22) ^ (noise_ >> 8)) & 1)) & 0x7FFFFF;
+  noise_ = noise ? noise : 1;
+}
+
+void Ym3812::catch_up_noise() {
+  for (; noise_steps_; noise_steps_--) step_noise();
+}
+
 int32_t Ym3812::rhythm_sample() {
   const OplTables& t = opl_tables();
   auto att = [](const Operator& o) { return o.att8; };
@@ -190,35 +200,39 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
     size_t run = static_cast<size_t>(std::min<uint64_t>(n - i, 64 - (s & 63)));
     if (keys_dirty_ || late_pending_) run = 1;  // a CSM key or a split write to finish
 
-    // Per channel: feedback shift and mask, and the masks that pick FM or additive.
-    int melodic = rhythm_ ? 6 : 9;
-    for (size_t k = 0; k < run; k++, s++) {
-      int32_t mix = 0;
-      for (int ch = 0; ch < melodic; ch++) {
-        Channel& c = ch_[ch];
-        Operator& m = c.op[0];
-        Operator& car = c.op[1];
-        // The phase generators step before the operators read them.
-        m.phase = (m.phase + m.inc) & 0x7FFFF;
-        car.phase = (car.phase + car.inc) & 0x7FFFF;
-        int32_t fb = ((m.out + m.prev_out) >> c.fb_shift) & c.fb_mask;
-        int32_t mo = operator_output(t, m.wave, (m.phase >> 9) + fb, m.att8);
-        m.prev_out = m.out;
-        m.out = mo;
-        int32_t co = operator_output(t, car.wave, (car.phase >> 9) + (mo & ~c.add_mask), car.att8);
-        mix += co + (mo & c.add_mask);
+    // One melodic channel: the modulator (with feedback) and the carrier, FM or additive.
+    auto channel = [&t](Channel& c) -> int32_t {
+      Operator& m = c.op[0];
+      Operator& car = c.op[1];
+      // The phase generators step before the operators read them.
+      m.phase = (m.phase + m.inc) & 0x7FFFF;
+      car.phase = (car.phase + car.inc) & 0x7FFFF;
+      int32_t fb = ((m.out + m.prev_out) >> c.fb_shift) & c.fb_mask;
+      int32_t mo = operator_output(t, m.wave, (m.phase >> 9) + fb, m.att8);
+      m.prev_out = m.out;
+      m.out = mo;
+      int32_t co = operator_output(t, car.wave, (car.phase >> 9) + (mo & ~c.add_mask), car.att8);
+      return co + (mo & c.add_mask);
+    };
+    if (!rhythm_) {
+      for (size_t k = 0; k < run; k++, s++) {
+        int32_t mix = 0;
+        for (int ch = 0; ch < 9; ch++) mix += channel(ch_[ch]);
+        if (!(s & 1)) envelope_clock();
+        if (out) out[i + k] = dac(mix);
       }
-      if (melodic == 6) {
-        for (int ch = 6; ch < 9; ch++) {
+      noise_steps_ += run;  // the noise only matters in rhythm mode: stepped when it starts
+    } else {
+      for (size_t k = 0; k < run; k++, s++) {
+        int32_t mix = 0;
+        for (int ch = 0; ch < 6; ch++) mix += channel(ch_[ch]);
+        for (int ch = 6; ch < 9; ch++)
           for (auto& o : ch_[ch].op) o.phase = (o.phase + o.inc) & 0x7FFFF;
-        }
         mix += rhythm_sample();
+        step_noise();
+        if (!(s & 1)) envelope_clock();
+        if (out) out[i + k] = dac(mix);
       }
-      // Noise: 23-bit shift register, new bit = bit 22 ^ bit 8, never all zero.
-      uint32_t noise = ((noise_ << 1) | (((noise_ >> 22) ^ (noise_ >> 8)) & 1)) & 0x7FFFFF;
-      noise_ = noise ? noise : 1;
-      if (!(s & 1)) envelope_clock();
-      if (out) out[i + k] = dac(mix);
     }
     if (late_pending_) catch_up_late_slots();
     sample_ = s;

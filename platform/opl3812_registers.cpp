@@ -124,6 +124,7 @@ void Ym3812::reset() {
   sample_ = 0;
   eg_counter_ = 4;
   noise_ = 1;
+  noise_steps_ = 0;
   vib_pos_ = 0;
   keys_dirty_ = false;
   late_pending_ = false;
@@ -312,6 +313,7 @@ void Ym3812::write_now(uint8_t r, uint8_t v) {
         update_channel(r - 0xB0);
         if ((old ^ v) & 0x20) update_keys();
       } else if (r == 0xBD) {
+        if (kRhy.get(v) && !rhythm_) catch_up_noise();
         rhythm_ = kRhy.get(v);
         if ((old ^ v) & 0xC0)
           for (int c = 0; c < 9; c++) update_channel(c);  // vibrato depth
