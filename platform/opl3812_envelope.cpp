@@ -83,8 +83,15 @@ void Ym3812::envelope_clock() {
     for (auto& o : c.op) {
       EgState st = o.state;
       int env = o.env;
-      // Nothing moves a silent released operator or a held sustain.
-      if (st == kRelease ? env == 0x1FF : (st == kSustain && !o.rate[kSustain])) continue;
+      const RateSteps& rs = kRates.rate[o.rate[st]];
+      // Most clocks move nothing: only the stage changes that need no step remain.
+      if (counter & rs.mask) {
+        if (st == kAttack ? env == 0 : (st == kDecay && (env >> 4) >= o.sl))
+          o.state = st == kAttack ? kDecay : kSustain;
+        continue;
+      }
+      // Nothing moves a silent released operator.
+      if (st == kRelease && env == 0x1FF) continue;
       if (st == kAttack && env == 0) {
         o.state = kDecay;
         continue;
@@ -93,8 +100,7 @@ void Ym3812::envelope_clock() {
         o.state = kSustain;
         continue;
       }
-      const RateSteps& rs = kRates.rate[o.rate[st]];
-      int step = (counter & rs.mask) ? 0 : rs.steps[(counter >> rs.shift) & 7];
+      int step = rs.steps[(counter >> rs.shift) & 7];
       if (st == kAttack) {
         if (!step) continue;
         env += (~env) >> kAttackShift[step];
