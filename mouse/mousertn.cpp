@@ -6,6 +6,7 @@
 
 namespace voqbrush {
 
+// The module's one register block.
 mparams mp;
 // Points at mp from the start, so a wrapper called before mouse_init uses the module's block
 // instead of a null pointer.

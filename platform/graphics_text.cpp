@@ -234,11 +234,12 @@ void setusercharsize(int multx, int divx, int multy, int divy) {
     s.result = grError;
     return;
   }
+  // The ratios apply to text drawn at size 0 (USER_CHAR_SIZE); a font set at another size
+  // keeps it until settextstyle asks for size 0.
   s.multx = multx;
   s.divx = divx;
   s.multy = multy;
   s.divy = divy;
-  s.charsize = USER_CHAR_SIZE;
 }
 
 void gettextsettings(textsettingstype* ts) {

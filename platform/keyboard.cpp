@@ -15,7 +15,9 @@ namespace pc {
 
 // The BIOS keyboard buffer: a ring of entries, oldest at head.
 static std::array<KeyCode, kKeyboardBufferSize> ring;
+// Index of the oldest entry in ring.
 static int head = 0;
+// Entries waiting in ring.
 static int count = 0;
 // After getch returned the 0 of an extended key, the scan code it still owes.
 static int owed_scan = -1;

@@ -36,6 +36,7 @@ struct PitCounter {
 // PIT channels 0 (clock), 1 (unused here) and 2 (speaker). Guarded by pit_mutex, since the
 // clock handler may program channel 0 from a timer thread.
 static PitCounter pit[3];
+// Guards pit: the main flow and the timer threads both program the counters.
 static std::mutex pit_mutex;
 // Last value written to port 0x61 (speaker gate and data bits).
 static std::atomic<uint8_t> port61{0};

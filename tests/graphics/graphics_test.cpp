@@ -632,6 +632,15 @@ TEST(GraphicsText, PlacementSizesAndDirections) {
   setusercharsize(2, 1, 1, 2);
   EXPECT_NEAR(textwidth("Hello"), 2 * w4, 1);
   EXPECT_NEAR(textheight("Hello"), h4 / 2.0, 1);
+  // The ratios are kept for size 0 but do not change a font set at another size.
+  settextstyle(TRIPLEX_FONT, HORIZ_DIR, 4);
+  setusercharsize(3, 1, 3, 1);
+  EXPECT_EQ(textwidth("Hello"), w4);
+  textsettingstype ts;
+  gettextsettings(&ts);
+  EXPECT_EQ(ts.charsize, 4);
+  settextstyle(TRIPLEX_FONT, HORIZ_DIR, USER_CHAR_SIZE);
+  EXPECT_NEAR(textwidth("Hello"), 3 * w4, 2);
   struct Case {
     int font, dir, size;
   } cases[] = {{DEFAULT_FONT, HORIZ_DIR, 1}, {DEFAULT_FONT, HORIZ_DIR, 2}, {DEFAULT_FONT, VERT_DIR, 2},
