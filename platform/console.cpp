@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "console_font.h"
 #include "platform/display.h"
@@ -136,13 +137,25 @@ int cputs(const char* s) {
   return last;
 }
 
-int vcprintf(const char* format, va_list args) {
+// Formats like vsnprintf and hands every character of the result to put, however long it is.
+static int format_out(int (*put)(int), const char* format, va_list args) {
   char buf[1024];
+  va_list again;
+  va_copy(again, args);
   int n = std::vsnprintf(buf, sizeof buf, format, args);
-  if (n < 0) return n;
-  for (int i = 0; i < n && i < static_cast<int>(sizeof buf) - 1; ++i) putch(static_cast<unsigned char>(buf[i]));
+  std::vector<char> longer;
+  const char* text = buf;
+  if (n >= static_cast<int>(sizeof buf)) {
+    longer.resize(static_cast<size_t>(n) + 1);
+    std::vsnprintf(longer.data(), longer.size(), format, again);
+    text = longer.data();
+  }
+  va_end(again);
+  for (int i = 0; i < n; ++i) put(static_cast<unsigned char>(text[i]));
   return n;
 }
+
+int vcprintf(const char* format, va_list args) { return format_out(putch, format, args); }
 
 int cprintf(const char* format, ...) {
   va_list args;
@@ -158,13 +171,7 @@ int putchar(int c) {
   return c & 0xFF;
 }
 
-int vprintf(const char* format, va_list args) {
-  char buf[1024];
-  int n = std::vsnprintf(buf, sizeof buf, format, args);
-  if (n < 0) return n;
-  for (int i = 0; i < n && i < static_cast<int>(sizeof buf) - 1; ++i) putchar(static_cast<unsigned char>(buf[i]));
-  return n;
-}
+int vprintf(const char* format, va_list args) { return format_out(putchar, format, args); }
 
 int printf(const char* format, ...) {
   va_list args;

@@ -86,6 +86,19 @@ TEST(Console, WrapsAtColumn80AndScrollsAtTheBottom) {
   EXPECT_EQ(row_text_blank(24), "");
 }
 
+TEST(Console, FormattedOutputOfAnyLengthArrivesWhole) {
+  start();
+  std::string text(1500, 'z');
+  EXPECT_EQ(pc::printf("%s", text.c_str()), 1500);
+  EXPECT_EQ(wherex(), 1500 % 80 + 1);
+  EXPECT_EQ(wherey(), 1500 / 80 + 1);
+  clrscr();
+  EXPECT_EQ(cprintf("%s!", text.c_str()), 1501);
+  EXPECT_EQ(wherex(), 1501 % 80 + 1);
+  EXPECT_EQ(wherey(), 1501 / 80 + 1);
+  expect_cell(1500 % 80, 1500 / 80, '!');
+}
+
 TEST(Console, TextWindowBoundsOutputAndClearing) {
   start();
   for (int col = 0; col < 80; ++col) dos_putchar('#');
