@@ -73,6 +73,8 @@ void host_pump_now() {
   last_pump_ns = steady_ns();
 }
 
+void host_pump_while_waiting() { backend->pump(false); }
+
 PictureRect picture_rect_in(int out_w, int out_h) {
   int pw = out_w, ph = out_w * 3 / 4;
   if (ph > out_h) {

@@ -71,6 +71,10 @@ constexpr int kMaxTimerThreads = 8;
 // This timer thread is the leader: it waits for the next tick and runs the handler for it,
 // until that handler enables interrupts and hands the lead on.
 static thread_local bool leading = false;
+// This thread is one of the timer threads (which never pump the host).
+static thread_local bool on_timer_thread = false;
+// How often a real-time wait serves the host.
+constexpr auto kWaitPumpInterval = std::chrono::milliseconds(8);
 
 // The BIOS data area's tick count (ticks since midnight), kept by the BIOS clock handler.
 static std::atomic<uint32_t> bios_ticks{0};
@@ -165,8 +169,16 @@ void machine_wait_cycles(uint64_t cycles) {
     audio_advance(virtual_cycles.load(std::memory_order_relaxed));  // a capture keeps up
     return;
   }
-  uint64_t until = machine_cycles() + cycles;
-  std::this_thread::sleep_until(real_time_of(until));
+  // The host is served every few milliseconds while the wait lasts (a window keeps showing
+  // what the program drew before it waits, and keeps taking input), from the program's own
+  // thread only: the timer threads never touch the host.
+  const steady::time_point end = real_time_of(machine_cycles() + cycles);
+  for (;;) {
+    if (!on_timer_thread) host_pump_while_waiting();
+    const steady::time_point now = steady::now();
+    if (now >= end) return;
+    std::this_thread::sleep_until(std::min(end, now + kWaitPumpInterval));
+  }
 }
 
 // ---- Real time: the timer threads ----
@@ -182,6 +194,7 @@ static void hand_over_leadership(std::unique_lock<std::mutex>&) {
 }
 
 static void timer_thread_body() {
+  on_timer_thread = true;
   prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);  // wake on the deadline, not up to 50 us after it
   // Like the PC's interrupt line, the ticks come before ordinary work where the host allows a
   // real-time priority (a low one); elsewhere they run at the normal priority.

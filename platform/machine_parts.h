@@ -23,6 +23,9 @@ void console_bell();
 void host_poll(bool real);
 // Pumps the host now, whatever the time since the last pump (after a wait for input).
 void host_pump_now();
+// Pumps the host without waiting for events, during a real-time delay: what was drawn before
+// the delay is presented and input is taken while the program waits.
+void host_pump_while_waiting();
 // Tells the host poller that the program did something visible (output, drawing), so the
 // next polls are not idle.
 void host_note_activity();

@@ -210,6 +210,18 @@ TEST(Script, InputAndSnapshotsComeAtTheirTimeDuringADelay) {
   EXPECT_EQ(rgb, ega_to_rgb(display().palette[14]));
 }
 
+TEST(Script, RealTimeDelayStillServesTheHost) {
+  // A program that draws and then waits (a message shown for a few seconds) must have its
+  // picture presented and its input taken during the wait, not after it.
+  MachineConfig config;
+  config.time = TimeMode::Real;
+  machine_reset(config);
+  script_type(ms_cycles(2), "a");
+  delay(40);
+  EXPECT_EQ(keyboard_pending(), 1);
+  machine_reset();
+}
+
 }  // namespace
 
 namespace {
