@@ -102,15 +102,9 @@ static void driver_reset() {
 
 void mouse_driver_reset(bool present) {
   installed = present;
-  m = MouseState{};
-  std::memcpy(m.screen_mask, kArrowScreen, sizeof kArrowScreen);
-  std::memcpy(m.cursor_mask, kArrowCursor, sizeof kArrowCursor);
-  m.max_x = screen_max_x();
-  m.max_y = screen_max_y();
-  m.x = (m.max_x + 1) / 2;
-  m.y = (m.max_y + 1) / 2;
+  m = MouseState{};  // no hand on the mouse yet
+  driver_reset();
   setvect(0x33, present ? int33_vector : nullptr);
-  changed();
 }
 
 static int button_index(int bx) { return std::clamp(bx, 0, 2); }
@@ -139,6 +133,7 @@ void int33(MouseRegs& r) {
       break;
     case 3:
       machine_idle_poll();
+      clamp_position();  // a mode with fewer lines may have come since the last move
       r.bx = static_cast<int16_t>(m.buttons);
       r.cx = static_cast<int16_t>(m.x);
       r.dx = static_cast<int16_t>(m.y);

@@ -135,6 +135,11 @@ TEST(MouseStatus, WritesAllOutputsAndKeepsToTheScreen) {
   pc::mouse_host_button(0, false);
   get_status(&b, &x, &y);
   EXPECT_EQ(b, 2);
+  // After a switch to a mode with fewer lines the position is still on the screen.
+  pc::setgraphmode(pc::VGALO);
+  get_status(&b, &x, &y);
+  EXPECT_EQ(x, 639);
+  EXPECT_EQ(y, 199);
 }
 
 TEST(MouseLimits, ClampPositionsEitherWayRound) {
