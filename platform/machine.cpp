@@ -83,8 +83,6 @@ static uint32_t bios_ticks_reset = 0;
 // Seconds since the epoch when the machine was reset.
 static int64_t epoch_reset = 0;
 
-// The BIOS day: 1,573,040 ticks (0x1800B0), after which the count starts again at 0.
-constexpr uint32_t kTicksPerDay = 0x1800B0;
 // The epoch second that virtual time starts at: 2000-01-01 00:00:00 UTC.
 constexpr int64_t kVirtualEpoch = 946684800;
 

@@ -77,6 +77,9 @@ void machine_raise_interrupt(int intno);
 // Stops the real-time timer thread (dos_exit and machine_reset call it).
 void machine_stop();
 
+// The BIOS day: 1,573,040 ticks (0x1800B0), after which the tick count starts again at 0.
+constexpr uint32_t kTicksPerDay = 0x1800B0;
+
 // The BIOS tick count (INT 1Ah): ticks since midnight, kept by the BIOS clock handler.
 uint32_t machine_bios_ticks();
 // Tick count at the last reset (the program's start, for clock()).

@@ -7,9 +7,6 @@
 
 namespace pc {
 
-// Ticks in a BIOS day, after which the count starts again at 0.
-constexpr uint32_t kTicksPerDay = 0x1800B0;
-
 void delay(unsigned ms) { machine_wait_cycles(static_cast<uint64_t>(ms) * kPitHz / 1000); }
 
 long biostime_ticks() {
