@@ -442,3 +442,57 @@ TEST(Ym3812Output, ResetIsSilentAndDeterministic) {
 }
 
 }  // namespace
+
+namespace {
+
+// A register stream built here: divisor, then (register, value) records, 255 = wait.
+std::vector<uint8_t> stream(uint16_t divisor, std::initializer_list<std::pair<int, int>> records) {
+  std::vector<uint8_t> s = {static_cast<uint8_t>(divisor & 0xFF), static_cast<uint8_t>(divisor >> 8)};
+  for (auto [reg, value] : records) {
+    s.push_back(static_cast<uint8_t>(reg));
+    s.push_back(static_cast<uint8_t>(value & 0xFF));
+    s.push_back(static_cast<uint8_t>(value >> 8));
+  }
+  return s;
+}
+
+TEST(OplStream, LengthFollowsTheWaitsAndTheDivisor) {
+  struct Case { uint16_t divisor; int ticks1, ticks2; size_t expected; };
+  const Case cases[] = {
+      {1193, 100, 250, 350ull * 1193 * 49716 / 1193180},
+      {0, 3, 4, 7ull * 65536 * 49716 / 1193180},  // 0 means 65,536
+      {2131, 0, 1, 1ull * 2131 * 49716 / 1193180},
+  };
+  for (const Case& c : cases) {
+    auto s = stream(c.divisor, {{0x20, 0x01}, {255, c.ticks1}, {0x23, 0x01}, {255, c.ticks2}});
+    std::vector<int16_t> out;
+    ASSERT_TRUE(pc::opl_render_stream(s.data(), s.size(), 30.2, &out));
+    EXPECT_EQ(out.size(), c.expected) << c.divisor;
+  }
+  std::vector<int16_t> out;
+  uint8_t one_byte = 7;
+  EXPECT_FALSE(pc::opl_render_stream(&one_byte, 1, 30.2, &out));
+  auto cut = stream(1193, {{255, 10}});
+  cut.push_back(0xB0);  // a cut final record is ignored
+  ASSERT_TRUE(pc::opl_render_stream(cut.data(), cut.size(), 30.2, &out));
+  EXPECT_EQ(out.size(), 10ull * 1193 * 49716 / 1193180);
+}
+
+// Key-off and key-on written one after the other in a stream both reach the chip: the note
+// restarts its attack (it had decayed to its sustain level, 21 dB down). With no time between
+// writes the chip sees no key edge and the note stays down.
+TEST(OplStream, KeyOffThenKeyOnRetriggersWithBusTime) {
+  auto level_after_retrigger = [](double write_us) {
+    auto s = stream(1193, {{0x20, 0x21}, {0x40, 0x3F}, {0x23, 0x21}, {0x43, 0x00}, {0x63, 0xF6},
+                           {0x83, 0x70}, {0xA0, 0x41}, {0xB0, 0x32}, {255, 300},
+                           {0xB0, 0x12}, {0xB0, 0x32}, {255, 20}});
+    std::vector<int16_t> out;
+    pc::opl_render_stream(s.data(), s.size(), write_us, &out);
+    size_t at = 300ull * 1193 * 49716 / 1193180;
+    return db(rms(out, at + 200, 256), rms(out, at - 2048, 1024));
+  };
+  EXPECT_NEAR(level_after_retrigger(30.2), 21, 1.5);
+  EXPECT_NEAR(level_after_retrigger(0.0), 0, 0.5);
+}
+
+}  // namespace
