@@ -175,10 +175,14 @@ void fill_span(int y, int x0, int x1) {
     std::memset(row + x0, bits ? s.fillcolor : 0, size_t(x1 - x0 + 1));
     return;
   }
-  // One pattern row expanded to 8 colours, repeated along the span.
+  // One pattern row expanded to 8 colours starting at x0's place in it, copied along the span
+  // 8 pixels at a time.
   uint8_t cells[8];
-  for (int i = 0; i < 8; ++i) cells[i] = (bits >> (7 - i)) & 1 ? uint8_t(s.fillcolor) : 0;
-  for (int x = x0; x <= x1; ++x) row[x] = cells[x & 7];
+  for (int i = 0; i < 8; ++i) cells[i] = (bits >> (7 - ((x0 + i) & 7))) & 1 ? uint8_t(s.fillcolor) : 0;
+  uint8_t* p = row + x0;
+  size_t n = size_t(x1 - x0 + 1);
+  for (; n >= 8; n -= 8, p += 8) std::memcpy(p, cells, 8);
+  std::memcpy(p, cells, n);
 }
 
 void touch_rows(int y0, int y1) {
