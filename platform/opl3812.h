@@ -183,9 +183,10 @@ class Ym3812 {
 // 65,536, then 3-byte records of register and 16-bit little-endian value; register 255 waits
 // `value` ticks of D / 1,193,180 s, any other register gets the low byte of the value) from a
 // freshly reset chip. After the waits so far the render has floor(ticks x D x 49716 / 1193180)
-// samples; the n-th write after a wait reaches the chip write_us x n microseconds later (whole
-// samples, floored), never before the write ahead of it. A cut final record is ignored. Returns
-// false (and renders nothing) if the stream has no divisor.
+// samples; the n-th write after a wait reaches the chip write_us x n microseconds later, on the
+// grid of that sample count plus the time within the sample (each operator slot takes it in at
+// its turn, see Ym3812::write). A cut final record is ignored. Returns false (and renders
+// nothing) if the stream has no divisor.
 bool opl_render_stream(const uint8_t* data, size_t size, double write_us, std::vector<int16_t>* out);
 
 }  // namespace pc
