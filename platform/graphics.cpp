@@ -233,7 +233,6 @@ static bool enter_mode(int driver, int mode) {
   State& s = the_state;
   s.driver = driver;
   s.mode = mode;
-  s.initialised = true;
   display_set_mode(height, pages);
   s.xasp = height == 200 ? 4500 : height == 350 ? 7750 : 10000;
   s.yasp = 10000;
@@ -243,8 +242,6 @@ static bool enter_mode(int driver, int mode) {
 
 // The power-on text screen: 640x350 picture, cleared.
 static void enter_text_mode() {
-  State& s = the_state;
-  s.initialised = false;
   display_set_mode(350, 2);
   std::memcpy(display().palette, kDefaultPalette, 16);
   display_palette_changed();

@@ -10,7 +10,6 @@
 namespace pc::gfx {
 
 struct State {
-  bool initialised = false;  // a graphics mode is set (initgraph/setgraphmode done)
   int driver = 0;            // driver in use (EGA, VGA, EGAMONO)
   int mode = 0;              // mode number of that driver
   int result = grOk;         // what graphresult() reports next
