@@ -60,7 +60,8 @@ TEST(KeyTranslation, PrintableKeysWaitForTheirText) {
 
 TEST(KeyTranslation, TextBecomesCodePage437) {
   machine_reset();
-  keyboard_text("aZ~\xC3\xA9\xC2\xBD\xE2\x96\x88\xE2\x82\xAC");  // a Z ~ e-acute one-half full-block euro  // the euro sign has no place in the code page
+  // a Z ~ e-acute one-half full-block euro: the euro sign has no place in the code page.
+  keyboard_text("aZ~\xC3\xA9\xC2\xBD\xE2\x96\x88\xE2\x82\xAC");
   std::vector<int> got;
   while (kbhit()) got.push_back(bioskey(0));
   EXPECT_EQ(got, (std::vector<int>{0x1E61, 0x2C5A, 0x297E, 0x82, 0xAB, 0xDB}));
