@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/dos.h"
 #include "platform/host_backends.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -27,19 +28,14 @@ int64_t now_ns() {
 class WindowBackend : public HostBackend {
  public:
   WindowBackend() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      std::fprintf(stderr, "cannot open a window: %s\n", SDL_GetError());
-      return;
-    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) no_window();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     window_ = SDL_CreateWindow("voqbrush", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window_) {
-      std::fprintf(stderr, "cannot open a window: %s\n", SDL_GetError());
-      return;
-    }
+    if (!window_) no_window();
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) no_window();
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
   }
@@ -53,7 +49,6 @@ class WindowBackend : public HostBackend {
   }
 
   bool pump(bool idle) override {
-    if (!window_) return false;
     bool arrived = false;
     SDL_Event ev;
     // Sleep until an event comes when the program only polls: a millisecond at first, longer
@@ -73,13 +68,11 @@ class WindowBackend : public HostBackend {
   }
 
   void wait_for_input() override {
-    if (!window_) return;
     present_if_due();
     SDL_WaitEventTimeout(nullptr, 5);
   }
 
   void mouse_moved_by_program(int x, int y) override {
-    if (!window_) return;
     SDL_Rect r = picture_rect();
     const Display& d = display();
     int wx = r.x + (x * r.w + r.w / 2) / d.width;
@@ -92,6 +85,13 @@ class WindowBackend : public HostBackend {
   }
 
  private:
+  // A program made for a window can do nothing without one (its reads of the keyboard and
+  // mouse would wait for ever): it ends with status 1.
+  [[noreturn]] static void no_window() {
+    std::fprintf(stderr, "cannot open a window: %s\n", SDL_GetError());
+    dos_exit(1);
+  }
+
   // Where the 4:3 picture lies in the window's drawable area.
   SDL_Rect picture_rect() const {
     int w = 640, h = 480;

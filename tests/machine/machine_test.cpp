@@ -210,6 +210,22 @@ TEST(Script, InputAndSnapshotsComeAtTheirTimeDuringADelay) {
   EXPECT_EQ(rgb, ega_to_rgb(display().palette[14]));
 }
 
+TEST(Host, AWindowThatCannotBeOpenedEndsTheProgram) {
+  // Without it every read of the keyboard or the mouse would wait for ever.
+  EXPECT_EXIT(
+      {
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        MachineConfig config;
+        config.backend = Backend::Window;
+        config.time = TimeMode::Real;
+        machine_reset(config);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "cannot open a window");
+}
+
 TEST(Script, RealTimeDelayStillServesTheHost) {
   // A program that draws and then waits (a message shown for a few seconds) must have its
   // picture presented and its input taken during the wait, not after it.
