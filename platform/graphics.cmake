@@ -5,6 +5,5 @@ target_sources(pc_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/graphics_fill.cpp
   ${CMAKE_CURRENT_LIST_DIR}/graphics_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/graphics_image.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/png_writer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/preview_window.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/png_writer.cpp)
 include(${CMAKE_CURRENT_LIST_DIR}/fonts/fonts.cmake)

@@ -4,8 +4,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/dos.h"
 #include "platform/graphics.h"
-#include "platform/preview_window.h"
+#include "platform/machine.h"
 #include "tools/subcommand.h"
 
 namespace voqtool {
@@ -173,7 +174,18 @@ int run(const Args& args) {
       return 2;
     }
   }
-  graphics_reset(Adapter::VGA);
+  if (out.empty() && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    std::fprintf(stderr, "voqtool demo: no display to open a window on (use -o FILE.png)\n");
+    return 1;
+  }
+  // Written to a file the sheet needs no window; shown, it is in the machine's own window until
+  // a key is pressed or the window is closed.
+  MachineConfig config;
+  if (out.empty()) {
+    config.time = TimeMode::Real;
+    config.backend = Backend::Window;
+  }
+  machine_reset(config);
   int driver = VGA, mode = VGAHI;
   initgraph(&driver, &mode, "");
   if (graphresult() != grOk) {
@@ -193,15 +205,7 @@ int run(const Args& args) {
     }
     return 0;
   }
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-    std::fprintf(stderr, "voqtool demo: no display to open a window on (use -o FILE.png)\n");
-    return 1;
-  }
-  std::string error;
-  if (!show_preview_window("voqtool demo", &error)) {
-    std::fprintf(stderr, "voqtool demo: %s\n", error.c_str());
-    return 1;
-  }
+  getch();
   return 0;
 }
 
