@@ -59,9 +59,11 @@ void BM_MixChipAndSpeaker(benchmark::State& state) {
       pc::outportb(0x389, w[1]);
     }
     pc::sound(700);
+    // The whole second is timed: the capture renders in blocks as virtual time goes on, so
+    // timing only the close would measure its last block and nothing else.
+    state.ResumeTiming();
     pc::audio_open_memory();
     pc::machine_wait_cycles(pc::kPitHz);
-    state.ResumeTiming();
     pc::audio_close();
     benchmark::DoNotOptimize(pc::audio_samples().data());
   }
