@@ -71,12 +71,21 @@ int run_wav(const Args& args) {
     return 2;
   }
   if (output.empty()) output = default_output(input);
-  if (FILE* f = std::fopen(input.c_str(), "rb")) {
-    std::fclose(f);
-  } else {
+  FILE* f = std::fopen(input.c_str(), "rb");
+  if (!f) {
     std::fprintf(stderr, "voqtool wav: cannot read %s\n", input.c_str());
     return 1;
   }
+  const long size = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
+  std::fclose(f);
+  // The replay is the editor's: it loads what its command buffer holds. A converted song can
+  // be longer (the terminal plays it as it arrives); the music then stops where the load did,
+  // which is said here since the editor's own message goes to its screen.
+  if (size > long(voqbrush::kFileMaxBytes))
+    std::fprintf(stderr,
+                 "voqtool wav: %s is %ld bytes; the editor loads only the first %lu, so the rest is "
+                 "not played\n",
+                 input.c_str(), size, (unsigned long)voqbrush::kFileBufferSize);
 
   pc::MachineConfig config;
   config.time = pc::TimeMode::Virtual;

@@ -12,7 +12,9 @@ static void put16(Bytes& b, size_t at, unsigned v) {
 }
 
 Bytes song_bytes(const Song& song) {
-  Bytes b(70, 0);
+  Bytes b;
+  b.reserve(70 + song.events.size());
+  b.resize(70, 0);
   b[0] = 1;
   b[36] = song.tickBeat;
   b[37] = song.beatMeasure;

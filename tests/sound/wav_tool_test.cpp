@@ -93,6 +93,39 @@ TEST(WavTool, AReplayThatWouldRunForEverStopsAtTheLimit) {
   EXPECT_GT(rms(w, w.size() - 20 * pass, w.size() - 10 * pass), 1000);
 }
 
+// The replay loads what the editor's command buffer holds (32,929 bytes): a longer file plays
+// as far as that, and the tool says so, since the editor's own message goes to its screen.
+TEST(WavTool, AFileLongerThanTheEditorLoadsIsPlayedAsFarAsItLoadsWithAWarning) {
+  struct Case {
+    size_t fill;  // spaces between the two effects
+    bool warned;  // and effect 3, past the spaces, is not played
+  };
+  const std::string first = "I#b>15:", second = "I#b>3:";
+  const Case cases[] = {
+      {32928 - first.size() - second.size(), false},
+      {33000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fill);
+    const std::string path = dir() + "big.voq";
+    write_file(path, first + std::string(c.fill, ' ') + second);
+    const std::string err = dir() + "big.err";
+    const std::string command = std::string(VOQTOOL) + " wav " + path + " -o " + dir() + "big.wav >/dev/null 2>" + err;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream e(err);
+    const std::string said((std::istreambuf_iterator<char>(e)), std::istreambuf_iterator<char>());
+    const std::string size = std::to_string(first.size() + c.fill + second.size());
+    EXPECT_EQ(said.find(path + " is " + size + " bytes; the editor loads only the first 32929") != std::string::npos,
+              c.warned) << said;
+    const auto w = read_samples(dir() + "big.wav");
+    const Span span = sounding(w, 100);
+    const double ms = (span.end - span.begin) / kRate * 1000;
+    // Effect 15 lasts 175 ms; effect 3 (930 ms) comes after the console has shown the spaces.
+    if (c.warned) EXPECT_NEAR(ms, 175, 5.0);
+    else EXPECT_GT(ms, 175 + 930);
+  }
+}
+
 // A song through the whole road: converted by voqtool convert (as fmconv would), then played
 // by the editor's player into a WAV file. The song ends by itself, so the stream ends with
 // delays after the last key-off: the player plays every write and the chip falls silent.
