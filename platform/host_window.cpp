@@ -81,7 +81,11 @@ class WindowBackend : public HostBackend {
     int ww, wh, pw, ph;
     SDL_GetWindowSize(window_, &ww, &wh);
     SDL_GetRendererOutputSize(renderer_, &pw, &ph);
-    if (pw > 0 && ph > 0) SDL_WarpMouseInWindow(window_, wx * ww / pw, wy * wh / ph);
+    if (pw <= 0 || ph <= 0) return;
+    warp_x_ = wx * ww / pw;
+    warp_y_ = wy * wh / ph;
+    warp_pending_ = true;
+    SDL_WarpMouseInWindow(window_, warp_x_, warp_y_);
   }
 
  private:
@@ -113,7 +117,16 @@ class WindowBackend : public HostBackend {
         keyboard_key_down(ev.key.keysym.sym, ev.key.keysym.mod);
         break;
       case SDL_TEXTINPUT: keyboard_text(ev.text.text); break;
-      case SDL_MOUSEMOTION: pointer(ev.motion.x, ev.motion.y); break;
+      case SDL_MOUSEMOTION:
+        if (warp_pending_ && ev.motion.x == warp_x_ && ev.motion.y == warp_y_) {
+          // The motion of the program's own move: the driver keeps the position it was given.
+          warp_pending_ = false;
+          int x, y;
+          if (to_mode(ev.motion.x, ev.motion.y, &x, &y)) mouse_host_place(x, y);
+          break;
+        }
+        pointer(ev.motion.x, ev.motion.y);
+        break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         pointer(ev.button.x, ev.button.y);
@@ -127,19 +140,25 @@ class WindowBackend : public HostBackend {
     }
   }
 
-  // A pointer position in window points, to pixels of the current mode.
-  void pointer(int wx, int wy) {
+  // A pointer position in window points, in pixels of the current mode; false while the
+  // window has no size.
+  bool to_mode(int wx, int wy, int* x, int* y) const {
     int ww, wh, pw, ph;
     SDL_GetWindowSize(window_, &ww, &wh);
     SDL_GetRendererOutputSize(renderer_, &pw, &ph);
-    if (ww <= 0 || wh <= 0) return;
+    if (ww <= 0 || wh <= 0) return false;
     int px = wx * pw / ww, py = wy * ph / wh;
     SDL_Rect r = picture_rect();
-    if (r.w <= 0 || r.h <= 0) return;
+    if (r.w <= 0 || r.h <= 0) return false;
     const Display& d = display();
+    picture_point(PictureRect{r.x, r.y, r.w, r.h}, px, py, d.width, d.height, x, y);
+    return true;
+  }
+
+  // The hand moved the pointer to window point (wx, wy).
+  void pointer(int wx, int wy) {
     int x, y;
-    picture_point(PictureRect{r.x, r.y, r.w, r.h}, px, py, d.width, d.height, &x, &y);
-    mouse_host_move(x, y);
+    if (to_mode(wx, wy, &x, &y)) mouse_host_move(x, y);
   }
 
   void present_if_due() {
@@ -201,6 +220,10 @@ class WindowBackend : public HostBackend {
   std::vector<uint32_t> pixels_;
   bool fullscreen_ = false;
   int idle_pumps_ = 0;  // consecutive pumps while the program only polled
+  // The window point the pointer was warped to for the program's own move, until its motion
+  // event has come.
+  bool warp_pending_ = false;
+  int warp_x_ = 0, warp_y_ = 0;
   bool force_ = true;
   uint64_t shown_display_ = ~0ull, shown_cursor_ = ~0ull;
   int64_t last_present_ = 0;

@@ -248,6 +248,12 @@ void mouse_host_move(int x, int y) {
   }
 }
 
+void mouse_host_place(int x, int y) {
+  m.host_seen = true;
+  m.host_x = x;
+  m.host_y = y;
+}
+
 void mouse_host_button(int button, bool down) {
   if (button < 0 || button > 2) return;
   int bit = 1 << button;

@@ -25,6 +25,9 @@ using MouseEventHandler = void (*)(int events, int buttons, int x, int y, int mi
 // ---- Host side ----
 // The host pointer is at (x, y) in pixels of the current mode (may lie outside the limits).
 void mouse_host_move(int x, int y);
+// The host pointer now lies at (x, y) because the program moved the cursor (function 4): no
+// motion of the hand, so the position stays as the program set it and nothing is counted.
+void mouse_host_place(int x, int y);
 // Button 0 left, 1 right, 2 middle went down or up.
 void mouse_host_button(int button, bool down);
 

@@ -211,6 +211,29 @@ TEST(MouseCounters, MotionInMickeysAtTheSetSpeed) {
   EXPECT_EQ(my, -8);
 }
 
+TEST(MouseCounters, TheProgramsOwnMoveIsNoMotion) {
+  start();
+  mouse_init();
+  pc::mouse_host_move(10, 10);
+  int mx, my, b, x, y;
+  motion(&mx, &my);
+  // The window puts its pointer where the program moved the cursor; the nearest host point
+  // may map to a neighbouring pixel, which must not move the cursor or count as motion.
+  pos_mouse(100, 50);
+  pc::mouse_host_place(99, 50);
+  get_status(&b, &x, &y);
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(y, 50);
+  motion(&mx, &my);
+  EXPECT_EQ(mx, 0);
+  EXPECT_EQ(my, 0);
+  pc::mouse_host_move(103, 50);  // the hand moves on from where the pointer was put
+  get_status(&b, &x, &y);
+  EXPECT_EQ(x, 103);
+  motion(&mx, &my);
+  EXPECT_EQ(mx, 4);
+}
+
 TEST(MouseFunctions, LightPenNumbers) {
   start();
   mouse_init();
