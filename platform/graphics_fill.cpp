@@ -16,7 +16,8 @@ namespace gfx {
 static std::unique_ptr<uint8_t[]> fill_marks;
 // Stamp of the fill under way (1-255; the marks are cleared when it wraps).
 static uint8_t fill_stamp = 0;
-// Seeds still to look at, as (x, y) pairs; kept between calls to avoid reallocating.
+// Seeds still to look at: x, y, and the row and span of the fill's run that found it (row -1
+// for the first seed); kept between calls to avoid reallocating.
 static std::vector<int> seeds;
 
 }  // namespace gfx
@@ -45,13 +46,12 @@ void floodfill(int x, int y, int border) {
   const int cl = s.clip_left, cr = s.clip_right, ct = s.clip_top, cb = s.clip_bottom;
   int ymin = y, ymax = y;
   seeds.clear();
-  seeds.push_back(x);
-  seeds.push_back(y);
+  seeds.insert(seeds.end(), {x, y, -1, 0, -1});
   while (!seeds.empty()) {
-    const int sy = seeds.back();
-    seeds.pop_back();
-    const int sx = seeds.back();
-    seeds.pop_back();
+    const size_t top = seeds.size() - 5;
+    const int sx = seeds[top], sy = seeds[top + 1], py = seeds[top + 2], pl = seeds[top + 3],
+              pr = seeds[top + 4];
+    seeds.resize(top);
     const int row = sy * kScreenWidth;
     if (!open(row + sx)) continue;
     int l = sx, r = sx;
@@ -61,19 +61,28 @@ void floodfill(int x, int y, int border) {
     std::memset(marks + row + l, stamp, size_t(r - l + 1));
     ymin = std::min(ymin, sy);
     ymax = std::max(ymax, sy);
-    // Queue the start of every open run in the rows above and below the span.
-    for (int ny = sy - 1; ny <= sy + 1; ny += 2) {
-      if (ny < ct || ny > cb) continue;
+    // Queues the start of every open run of row ny between a and b.
+    auto queue_runs = [&](int ny, int a, int b) {
       const int nrow = ny * kScreenWidth;
-      int i = l;
-      while (i <= r) {
+      int i = a;
+      while (i <= b) {
         if (!open(nrow + i)) {
           ++i;
           continue;
         }
-        seeds.push_back(i);
-        seeds.push_back(ny);
-        while (i <= r && open(nrow + i)) ++i;
+        seeds.insert(seeds.end(), {i, ny, sy, l, r});
+        while (i <= b && open(nrow + i)) ++i;
+      }
+    };
+    // The rows above and below the span; of the row that found this span only the parts beyond
+    // that run need looking at, since the run itself is painted already.
+    for (int ny = sy - 1; ny <= sy + 1; ny += 2) {
+      if (ny < ct || ny > cb) continue;
+      if (ny == py) {
+        queue_runs(ny, l, std::min(r, pl - 1));
+        queue_runs(ny, std::max(l, pr + 1), r);
+      } else {
+        queue_runs(ny, l, r);
       }
     }
   }
