@@ -42,7 +42,7 @@ AudioSink sink = AudioSink::None;
 uint64_t next_sample = 0;
 // Grid sample the capture began at.
 uint64_t first_sample = 0;
-// The WAV file being written, and whether a write to it failed.
+// The WAV file being written, whether a write to it failed, and the samples written to it.
 FILE* wav = nullptr;
 bool wav_failed = false;
 uint64_t wav_frames = 0;

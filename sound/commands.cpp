@@ -18,7 +18,6 @@ uint16_t thousands(int16_t a, int16_t b) { return uint16_t(a * 1000 + b); }
 
 // Loads `count` raw bytes of the stream into music_buf.
 void load_music(uint16_t count) {
-  if (count == 65535) count = kMusicBufSize;  // the size of music_buf
   midi_len = count;
   for (uint32_t i = 0; i < count; ++i) music_buf[i] = uint8_t(get_char());
 }
@@ -89,10 +88,10 @@ void cmd_N(gr_group&) {
       const int16_t a = value(0);
       const int16_t b = value(0);
       uint16_t count = thousands(a, b);
+      if (count == 65535) count = kMusicBufSize;  // the size of music_buf
       if (!midi_mem) {
         // No music buffer: the song's bytes are skipped by their count rather than left in
         // the stream to be shown as text and read as commands.
-        if (count == 65535) count = kMusicBufSize;
         for (uint32_t i = 0; i < count; ++i) get_char();
         return;
       }

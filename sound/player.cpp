@@ -6,16 +6,25 @@
 
 namespace voqbrush {
 
+// The loaded stream (null without an FM board), and how many of its bytes were loaded.
 uint8_t* music_buf = nullptr;
 uint16_t midi_len = 0;
+// Music buffer and timer service present.
 int16_t midi_mem = 0;
+// Playback enabled.
 int16_t midi_on = 0;
+// Offset of the next record to play.
 std::atomic<int32_t> num_ct{0};
+// End mark: playing stops once num_ct reaches t_ct - 3.
 std::atomic<int32_t> t_ct{0};
+// 1 while a stream plays.
 std::atomic<uint8_t> msRunning{0};
+// The delay TimeOut returns.
 uint16_t x_delay = 0;
+// Register and value of the record being played.
 uint16_t SND_adr = 0;
 uint16_t SND_data = 0;
+// Clock divisor of the loaded stream, restored after work at the standard clock rate.
 uint16_t qzx = 0;
 
 unsigned TimeOut() {

@@ -41,7 +41,9 @@ TEST_F(Effects, DurationsAndToneCountsFollowTheirPrograms) {
     }
     // Every effect ends with the speaker silent.
     EXPECT_FALSE(pc::speaker_sounding()) << "effect " << c.effect;
-    if (!h.empty()) EXPECT_EQ(h.back().divisor, 0u) << "effect " << c.effect;
+    if (!h.empty()) {
+      EXPECT_EQ(h.back().divisor, 0u) << "effect " << c.effect;
+    }
   }
 }
 

@@ -121,8 +121,11 @@ TEST(WavTool, AFileLongerThanTheEditorLoadsIsPlayedAsFarAsItLoadsWithAWarning) {
     const Span span = sounding(w, 100);
     const double ms = (span.end - span.begin) / kRate * 1000;
     // Effect 15 lasts 175 ms; effect 3 (930 ms) comes after the console has shown the spaces.
-    if (c.warned) EXPECT_NEAR(ms, 175, 5.0);
-    else EXPECT_GT(ms, 175 + 930);
+    if (c.warned) {
+      EXPECT_NEAR(ms, 175, 5.0);
+    } else {
+      EXPECT_GT(ms, 175 + 930);
+    }
   }
 }
 
