@@ -71,8 +71,8 @@ constexpr int kMaxTimerThreads = 8;
 // This timer thread is the leader: it waits for the next tick and runs the handler for it,
 // until that handler enables interrupts and hands the lead on.
 static thread_local bool leading = false;
-// This thread is one of the timer threads (which never pump the host).
-static thread_local bool on_timer_thread = false;
+// The thread that reset the machine: the program's own, the only one that serves the host.
+static std::atomic<std::thread::id> program_thread;
 // How often a real-time wait serves the host.
 constexpr auto kWaitPumpInterval = std::chrono::milliseconds(8);
 
@@ -169,10 +169,10 @@ void machine_wait_cycles(uint64_t cycles) {
   }
   // The host is served every few milliseconds while the wait lasts (a window keeps showing
   // what the program drew before it waits, and keeps taking input), from the program's own
-  // thread only: the timer threads never touch the host.
+  // thread only: a clock routine waiting on a timer thread never touches the host.
   const steady::time_point end = real_time_of(machine_cycles() + cycles);
   for (;;) {
-    if (!on_timer_thread) host_pump_while_waiting();
+    if (std::this_thread::get_id() == program_thread.load(std::memory_order_relaxed)) host_pump_while_waiting();
     const steady::time_point now = steady::now();
     if (now >= end) return;
     std::this_thread::sleep_until(std::min(end, now + kWaitPumpInterval));
@@ -192,7 +192,6 @@ static void hand_over_leadership(std::unique_lock<std::mutex>&) {
 }
 
 static void timer_thread_body() {
-  on_timer_thread = true;
   prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);  // wake on the deadline, not up to 50 us after it
   // Like the PC's interrupt line, the ticks come before ordinary work where the host allows a
   // real-time priority (a low one); elsewhere they run at the normal priority.
@@ -340,6 +339,7 @@ void machine_reset(const MachineConfig& config) {
   machine_stop();
   audio_close();  // a capture ends with the time it was made in
   config_now = config;
+  program_thread.store(std::this_thread::get_id(), std::memory_order_relaxed);
   real_time.store(config.time == TimeMode::Real, std::memory_order_relaxed);
   virtual_cycles.store(0, std::memory_order_relaxed);
   real_origin = steady::now();
