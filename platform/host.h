@@ -43,6 +43,9 @@ void host_close_requested();
 // Keys are given as SDL key codes and modifier masks, text as UTF-8, as a window delivers them.
 void script_key(uint64_t at_cycles, int sdl_keycode, int sdl_mods = 0);
 void script_text(uint64_t at_cycles, const std::string& utf8);
+// Puts an (ASCII, scan code) entry straight into the BIOS keyboard buffer; while the buffer is
+// full it waits, and the events after it with it, until the program has taken a key.
+void script_buffer_entry(uint64_t at_cycles, uint8_t ascii, uint8_t scan);
 // Types a string of ASCII characters, one key every spacing_cycles from at_cycles: CR as
 // Enter, control characters as Ctrl+letter.
 void script_type(uint64_t at_cycles, const std::string& text, uint64_t spacing_cycles = 1193);

@@ -20,7 +20,7 @@ namespace pc {
 namespace {
 
 struct ScriptEvent {
-  enum Kind { Key, Text, Move, Button, Snapshot } kind;
+  enum Kind { Key, Text, Entry, Move, Button, Snapshot } kind;
   uint64_t at;
   int a = 0, b = 0;
   std::string text;
@@ -47,11 +47,15 @@ class HeadlessBackend : public HostBackend {
     }
     uint64_t now = machine_cycles();
     while (!script.empty() && script.front().at <= now) {
+      // A buffer entry waits for room, as a typist waits for the program to take the keys;
+      // everything after it waits too, so the order of input is kept.
+      if (script.front().kind == ScriptEvent::Entry && keyboard_pending() >= kKeyboardBufferSize) break;
       ScriptEvent e = std::move(script.front());
       script.pop_front();
       switch (e.kind) {
         case ScriptEvent::Key: keyboard_key_down(e.a, e.b); break;
         case ScriptEvent::Text: keyboard_text(e.text); break;
+        case ScriptEvent::Entry: keyboard_push(KeyCode{static_cast<uint8_t>(e.a), static_cast<uint8_t>(e.b)}); break;
         case ScriptEvent::Move: mouse_host_move(e.a, e.b); break;
         case ScriptEvent::Button: mouse_host_button(e.a, e.b != 0); break;
         case ScriptEvent::Snapshot:
@@ -61,7 +65,12 @@ class HeadlessBackend : public HostBackend {
     }
     return true;
   }
-  uint64_t next_input_cycles() const override { return script.empty() ? UINT64_MAX : script.front().at; }
+  // A buffer entry held back by a full buffer is not due until the program takes a key.
+  uint64_t next_input_cycles() const override {
+    if (script.empty() || (script.front().kind == ScriptEvent::Entry && keyboard_pending() >= kKeyboardBufferSize))
+      return UINT64_MAX;
+    return script.front().at;
+  }
 };
 
 }  // namespace
@@ -70,6 +79,7 @@ std::unique_ptr<HostBackend> make_headless_backend() { return std::make_unique<H
 
 void script_key(uint64_t at, int keycode, int mods) { queue({ScriptEvent::Key, at, keycode, mods, {}}); }
 void script_text(uint64_t at, const std::string& utf8) { queue({ScriptEvent::Text, at, 0, 0, utf8}); }
+void script_buffer_entry(uint64_t at, uint8_t ascii, uint8_t scan) { queue({ScriptEvent::Entry, at, ascii, scan, {}}); }
 void script_mouse_move(uint64_t at, int x, int y) { queue({ScriptEvent::Move, at, x, y, {}}); }
 void script_mouse_button(uint64_t at, int button, bool down) { queue({ScriptEvent::Button, at, button, down ? 1 : 0, {}}); }
 void script_snapshot(uint64_t at, const std::string& path) { queue({ScriptEvent::Snapshot, at, 0, 0, path}); }

@@ -38,15 +38,16 @@ std::string unescape(const std::string& s) {
 }  // namespace
 
 // Shared by render, trace and view: puts the keys of --keys into the keyboard buffer (a 0
-// followed by another byte is one extended key), and has an Enter typed every 60 seconds of
-// virtual time from then on, so that nothing waits forever.
+// followed by another byte is one extended key; keys beyond the buffer's 16 follow as the
+// replay takes keys out), and has an Enter typed every 60 seconds of virtual time from then
+// on, so that nothing waits forever.
 void type_keys_and_enters(const std::string& keys) {
   for (size_t i = 0; i < keys.size(); ++i) {
     uint8_t c = static_cast<uint8_t>(keys[i]);
     if (c == 0 && i + 1 < keys.size()) {
-      pc::keyboard_push(pc::KeyCode{0, static_cast<uint8_t>(keys[++i])});
+      pc::script_buffer_entry(0, 0, static_cast<uint8_t>(keys[++i]));
     } else {
-      pc::keyboard_push(pc::KeyCode{c, pc::scan_code_for_ascii(c)});
+      pc::script_buffer_entry(0, c, pc::scan_code_for_ascii(c));
     }
   }
   // A day of virtual time; a replay still waiting after that gets an Enter a minute after it

@@ -55,6 +55,10 @@ TEST_F(Voqtool, TraceWithKeys) {
       // The replay driver takes the first key after the 'I'; the rest reach the input.
       {" --keys 'zab\\r'", "out 6162\ncmd < 1 1 1\nout 61620d\n"},
       {" --keys 'z\\x41\\\\\\r'", "out 415c\ncmd < 1 1 1\nout 415c0d\n"},
+      // More keys than the BIOS buffer holds follow as the replay takes them out.
+      {" --keys 'zabcdefghijklmnopqrstuvwxy\\r'",
+       "out 6162636465666768696a6b6c6d6e6f70717273747576777879\ncmd < 1 1 1\n"
+       "out 6162636465666768696a6b6c6d6e6f707172737475767778790d\n"},
       // Without keys an Enter comes after a minute of virtual time.
       {"", "cmd < 1 1 1\nout 0d\n"},
   };
