@@ -38,7 +38,9 @@ void getimage(int left, int top, int right, int bottom, void* bitmap) {
   }
   const State& s = state();
   int l = std::min(left, right) + s.vp_left, t = std::min(top, bottom) + s.vp_top;
-  int w = std::abs(right - left) + 1, h = std::abs(bottom - top) + 1;
+  // A rectangle larger than the header can describe keeps its top-left 1024 x 512 pixels,
+  // more than any part of it that a putimage at a point on the screen can show.
+  int w = std::min(std::abs(right - left) + 1, 1024), h = std::min(std::abs(bottom - top) + 1, 512);
   uint8_t* out = static_cast<uint8_t*>(bitmap);
   uint16_t ww = uint16_t(kWidthTag | (w - 1)), hw = uint16_t(kHeightTag | (h - 1));
   out[0] = uint8_t(ww);
@@ -65,7 +67,6 @@ void putimage(int left, int top, const void* bitmap, int op) {
   // A buffer that getimage did not fill draws nothing.
   if ((ww & kWidthTagMask) != kWidthTag || (hw & kHeightTagMask) != kHeightTag) return;
   const int w = (ww & ~kWidthTagMask) + 1, h = (hw & ~kHeightTagMask) + 1;
-  if (w > kScreenWidth || h > 480) return;
   const State& s = state();
   const int l = left + s.vp_left, t = top + s.vp_top;
   uint8_t* pix = active_pixels();

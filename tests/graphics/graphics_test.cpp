@@ -613,6 +613,15 @@ TEST(GraphicsImages, PutImageOperationsAndClipping) {
   putimage(5, 5, img.data(), COPY_PUT);
   EXPECT_EQ(at(5, 5, 1), src[0]);
   EXPECT_EQ(page(0), before);
+  // A rectangle wider than the screen (as a file's coordinates may give): what is on the
+  // screen comes back row for row.
+  setactivepage(0);
+  std::memcpy(page_pixels(0), src.data(), src.size());
+  std::vector<uint8_t> wide(imagesize(0, 0, 1999, 2));
+  getimage(0, 0, 1999, 2, wide.data());
+  putimage(0, 100, wide.data(), COPY_PUT);
+  for (int y = 0; y <= 2; ++y)
+    for (int x = 0; x < 640; ++x) ASSERT_EQ(at(x, 100 + y), src[size_t(y) * 640 + size_t(x)]) << x << "," << y;
 }
 
 TEST(GraphicsText, PlacementSizesAndDirections) {
