@@ -3,6 +3,8 @@
 
 #include "fm/outchip.h"
 #include "fm/timer.h"
+#include "platform/dos.h"
+#include "platform/ports.h"
 
 namespace voqbrush {
 
@@ -56,12 +58,26 @@ unsigned TimeOut() {
   return x_delay;
 }
 
-void stop_music() { msRunning = 0; }
+// On the PC the main flow could not run while TimeOut ran inside the clock interrupt. Here the
+// clock routine may run on a thread of its own, so the stop waits for a call under way to
+// return: no group is still being played from a buffer or position that is being replaced.
+void stop_music() {
+  for (;;) {
+    const bool was_enabled = pc::save_and_disable();
+    if (USER_ROUTINE_ON == 0) {
+      msRunning = 0;
+      pc::restore_interrupts(was_enabled);
+      return;
+    }
+    pc::restore_interrupts(was_enabled);
+    pc::delay(1);
+  }
+}
 
 void start_music(int32_t start, int32_t end) {
   // A stream that plays is stopped before its state changes, so the clock routine never
   // plays from a half-made set-up; it is then set up anew.
-  msRunning = 0;
+  stop_music();
   t_ct = end;
   qzx = uint16_t(music_buf[0] | (music_buf[1] << 8));
   SetClkRate(qzx);

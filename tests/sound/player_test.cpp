@@ -2,6 +2,9 @@
 // timing through the timer service in virtual time.
 #include "sound/player.h"
 
+#include <chrono>
+#include <thread>
+
 #include "fm/timer.h"
 #include "platform/dos.h"
 #include "tests/sound/fixture.h"
@@ -130,6 +133,29 @@ TEST_F(Player, FinishesIdleAfterItsLastWrite) {
   EXPECT_EQ(int(msRunning), 0);
   EXPECT_EQ(num_ct, 14);  // both writes played; the trailing delay and the cut record not
   EXPECT_EQ(pc::machine_timer_divisor(), 1193u);  // the song's rate stays set
+}
+
+// The clock routine may run on a thread of its own: a stop (as a load or a new start makes
+// it) waits until a call of TimeOut under way has returned before the player's state changes.
+TEST_F(SoundTest, StopWaitsForACallUnderWay) {
+  load(stream(1193, std::vector<Rec>(100, ticks(1))));
+  voqbrush::start_music(2, voqbrush::midi_len - 1);
+  // As if TimeOut were playing a group on the clock's thread right now.
+  bool was = pc::save_and_disable();
+  voqbrush::USER_ROUTINE_ON = 1;
+  pc::restore_interrupts(was);
+  int running_during_call = -1;
+  std::thread clock_thread([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    bool enabled = pc::save_and_disable();
+    running_during_call = int(msRunning);
+    voqbrush::USER_ROUTINE_ON = 0;
+    pc::restore_interrupts(enabled);
+  });
+  voqbrush::stop_music();
+  clock_thread.join();
+  EXPECT_EQ(running_during_call, 1);
+  EXPECT_EQ(int(msRunning), 0);
 }
 
 }  // namespace
