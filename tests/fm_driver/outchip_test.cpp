@@ -1,9 +1,14 @@
 // Chip output and the card test against the machine's FM card.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/ports.h"
 #include "recorded.h"
+#include "tests/sound/measure.h"
 
 namespace drvtest {
 namespace {
@@ -54,6 +59,25 @@ TEST(SndOutput, SelectsAndWritesByTheLowBytesOnly) {
   SndOutput(0x104, 0x160);
   SndOutput(0x204, 0x180);
   EXPECT_EQ(pc::inportb(0x388) & 0xE0, 0);
+}
+
+TEST(SndOutput, TheChipGetsTheLowBytesOfRegisterAndValue) {
+  // A sine on channel 0 (modulator silent, carrier at full level), its F-number's low byte
+  // written as SndOutput(0x1A0, 0x155) and its key-on as SndOutput(0x1B0, 0x132): register
+  // 0xA0 = 0x55, register 0xB0 = 0x32, so F-number 0x255 in block 4.
+  fresh_driver();
+  pc::audio_open_memory();
+  const Write setup[] = {{0x20, 0x21}, {0x23, 0x21}, {0x40, 0x3F}, {0x43, 0x00}, {0x60, 0xF0},
+                         {0x63, 0xF0}, {0x80, 0x0F}, {0x83, 0x0F}, {0xC0, 0x00}};
+  for (const Write& w : setup) SndOutput(w.reg, w.value);
+  SndOutput(0x1A0, 0x155);
+  SndOutput(0x1B0, 0x132);
+  pc::delay(200);
+  pc::audio_close();
+  std::vector<int32_t> s(pc::audio_samples().begin(), pc::audio_samples().end());
+  const double rate = 1193180.0 / 24;
+  // 0x255 x 49,716 / 2^16 Hz; a high byte taken for the low one would give 0x201 (389 Hz).
+  EXPECT_NEAR(sound_test::frequency(s, 2000, s.size() - 100, rate), 0x255 * 49716.0 / 65536, 0.5);
 }
 
 TEST(SndOutput, GivesTheCallerItsInterruptFlagBack) {
