@@ -133,7 +133,9 @@ static int convert_with_buffer(const char* songName, const char* bankName, const
   std::string VOQ_fname = options->outName ? std::string(options->outName) : VoqFileName(songName);
   std::printf("\n\rOutput file: %s\n\r", VOQ_fname.c_str());
   std::fflush(stdout);
-  VOQ_file = std::fopen(VOQ_fname.c_str(), "wb");
+  // A song whose own name is the output name (SONG.VOQ) would be emptied by creating the
+  // output before it is read: that counts as an output file that cannot be made.
+  VOQ_file = VOQ_fname == songName ? nullptr : std::fopen(VOQ_fname.c_str(), "wb");
   if (!VOQ_file) {
     std::printf("\n\r Unable to open VOQ music file '%s'.", VOQ_fname.c_str());
     std::fclose(song);

@@ -167,6 +167,33 @@ TEST(Failures, EachEndsWithItsMessageStatusOneAndTheClockGivenBack) {
   }
 }
 
+TEST(Failures, ASongNamedAsItsOutputIsNotOverwritten) {
+  // SONG.VOQ gives the output name SONG.VOQ; so does -o naming the song itself.
+  struct Case {
+    const char* song;
+    bool out_is_song;
+  };
+  const Case cases[] = {{"SONG.VOQ", false}, {"S.MUS", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.song);
+    Scratch s;
+    const std::string song = s.path(c.song);
+    const Bytes bytes = song_bytes(Song{48, 4, 0, 1, 120, {0, 0x90, 60, 100, 1, 0xFC}, -1});
+    write_file(song, bytes);
+    write_file(s.path("B.SND"), bank_bytes({"A"}, {timbre(0)}));
+    pc::machine_reset();
+    const pc::isr_t bios_clock = pc::getvect(8);
+    fmconv::ConvertOptions options = {c.out_is_song ? song.c_str() : nullptr, 1, 0, 1, nullptr};
+    testing::internal::CaptureStdout();
+    const int status = fmconv::Convert(song.c_str(), s.path("B.SND").c_str(), &options);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("\n\r Unable to open VOQ music file '" + song + "'."), std::string::npos) << out;
+    EXPECT_EQ(read_file(song), bytes);
+    EXPECT_EQ(pc::getvect(8), bios_clock);
+  }
+}
+
 TEST(Failures, FewerThanTwoArgumentsPrintTheUsage) {
   const char* expected =
       "\n\rUSE: fmconv <musfile.mus> <bankfile.snd>"
