@@ -103,6 +103,7 @@ class Ym3812 {
   struct Operator {
     uint32_t phase;        // 19-bit phase accumulator; the top 10 bits are the wave phase
     uint32_t inc;          // phase increment per sample, vibrato included
+    uint8_t mult2;         // twice the multiplier the phase generator uses
     uint16_t env;          // envelope attenuation, 9 bits, 0.1875 dB a unit
     EgState state;         // envelope stage
     bool keyed;            // key state seen at the last sample
@@ -137,6 +138,7 @@ class Ym3812 {
   void update_keys();
   void write_now(uint8_t reg, uint8_t value);
   void catch_up_late_slots();
+  void hold_carrier_mult(uint8_t reg, uint8_t value, double offset);
   uint8_t op_reg(int ch, int slot, uint8_t base) const;
 
   // Envelope generator (opl3812_envelope.cpp).
@@ -175,6 +177,14 @@ class Ym3812 {
   static constexpr int kMaxLateGlobals = 16;
   LateWrite late_globals_[kMaxLateGlobals];
   int late_globals_count_;
+  // Multiplier writes on their way to a carrier's phase generator, which takes them one sample
+  // after the carrier's turn: the channel, the new M2 and the first sample that uses it.
+  struct HeldMult {
+    uint8_t ch, mult2;
+    uint64_t due;
+  };
+  HeldMult held_mult_[kMaxLateGlobals];
+  int held_mult_count_;
   bool keys_dirty_;        // a key source changed: look for key edges before the next sample
   bool rhythm_;            // register 0xBD bit 5
 };

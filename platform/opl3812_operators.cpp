@@ -234,8 +234,8 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
         if (out) out[i + k] = dac(mix);
       }
     }
-    if (late_pending_) catch_up_late_slots();
     sample_ = s;
+    if (late_pending_) catch_up_late_slots();
     i += run;
   }
 }

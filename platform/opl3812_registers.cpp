@@ -118,6 +118,7 @@ void Ym3812::reset() {
       o.env = 0x1FF;
       o.state = kRelease;
       o.wave = opl_tables().wave[0];
+      o.mult2 = kMult2[0];
     }
   }
   timers_.reset();
@@ -129,6 +130,7 @@ void Ym3812::reset() {
   keys_dirty_ = false;
   late_pending_ = false;
   late_globals_count_ = 0;
+  held_mult_count_ = 0;
   am_att_ = 0;
   att_dirty_ = true;
   rhythm_ = false;
@@ -152,7 +154,7 @@ void Ym3812::update_increment(int ch, int slot) {
     fnum += delta;
   }
   uint32_t base = (static_cast<uint32_t>(fnum) << c.block) >> 1;
-  o.inc = (base * kMult2[kMult.get(op_reg(ch, slot, kMult.base))]) >> 1;
+  o.inc = (base * o.mult2) >> 1;
 }
 
 // Everything an operator derives from its registers and its channel's pitch.
@@ -166,6 +168,8 @@ void Ym3812::update_op(int ch, int slot) {
 
   o.am = kAm.get(r20);
   o.vib = kVib.get(r20);
+  // A carrier's multiplier arrives through hold_carrier_mult.
+  if (slot == 0) o.mult2 = kMult2[kMult.get(r20)];
   update_increment(ch, slot);
 
   // Key scale level: attenuation rising with pitch.
@@ -230,7 +234,22 @@ constexpr int slot_of(int ch, int slot) { return (ch / 3) * 6 + ch % 3 + 3 * slo
 // one eighteenth of a sample apart, the last of them after the sample's end.
 double Ym3812::slot_turn(int slot) { return 0.37 + ((slot + 3) % kSlots) / double(kSlots); }
 
+// A carrier's phase generator takes a new multiplier one sample later than the carrier takes
+// in the rest of its registers (measured against the renders of the die model: the phase of a
+// carrier relative to its modulator after a MULT change matches only so; the modulator's
+// multiplier goes by its own turn).
+void Ym3812::hold_carrier_mult(uint8_t r, uint8_t v, double offset) {
+  int ch;
+  uint8_t off = static_cast<uint8_t>(r - kMult.base);
+  if (!op_at(off, &ch) || (off % 8) < 3) return;
+  if (held_mult_count_ == kMaxLateGlobals) return;
+  uint64_t first = sample_ + (offset < slot_turn(slot_of(ch, 1)) ? 0 : 1);
+  held_mult_[held_mult_count_++] = {static_cast<uint8_t>(ch), kMult2[kMult.get(v)], first + 1};
+  late_pending_ = true;
+}
+
 void Ym3812::write(uint8_t r, uint8_t v, double offset) {
+  if (r >= 0x20 && r <= 0x35) hold_carrier_mult(r, v, offset);
   bool per_slot = offset >= slot_turn(15) && ((r >= 0x20 && r <= 0x95) || (r >= 0xA0 && r <= 0xC8) ||
                                             (r >= 0xE0 && r <= 0xF5));
   if (!per_slot) {
@@ -274,6 +293,17 @@ void Ym3812::write(uint8_t r, uint8_t v, double offset) {
 // After the split sample: every operator on the registers as they now stand.
 void Ym3812::catch_up_late_slots() {
   late_pending_ = false;
+  int kept = 0;
+  for (int i = 0; i < held_mult_count_; i++) {
+    const HeldMult& h = held_mult_[i];
+    if (h.due <= sample_) {
+      ch_[h.ch].op[1].mult2 = h.mult2;
+    } else {
+      held_mult_[kept++] = h;
+      late_pending_ = true;
+    }
+  }
+  held_mult_count_ = kept;
   for (int i = 0; i < late_globals_count_; i++) write_now(late_globals_[i].reg, late_globals_[i].value);
   late_globals_count_ = 0;
   for (int ch = 0; ch < 9; ch++) {

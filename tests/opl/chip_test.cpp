@@ -88,6 +88,7 @@ TEST(Ym3812Pitch, FrequencyFollowsFnumBlockAndMultiplier) {
 TEST(Ym3812Pitch, KeyOnRestartsThePhaseAtZero) {
   Ym3812 chip;
   carrier_only(chip, 0, 0x21, 0xF0, 0x00);
+  render(chip, 1);  // the carrier's new multiplier arrives a sample after the write
   key_on(chip, 0, 0x241, 4);
   auto first = render(chip, 40);
   render(chip, 1234);
@@ -424,6 +425,35 @@ TEST(Ym3812Timing, WritesPartwayIntoASampleReachLateSlotsASampleLater) {
   EXPECT_EQ(first_sound(0, 0.5), first_sound(0, 0.0));
   EXPECT_EQ(first_sound(6, 0.5), first_sound(6, 0.0) + 1);
   EXPECT_EQ(first_sound(6, 0.3), first_sound(6, 0.0));
+}
+
+// A multiplier write reaches a carrier's phase generator one sample after its turn, a
+// modulator's at its turn: the first sample after the write keeps the carrier's old pitch but
+// not the modulator's.
+TEST(Ym3812Timing, CarrierMultiplierArrivesASampleLaterThanTheModulators) {
+  struct Case { const char* name; bool carrier; };
+  for (Case c : {Case{"carrier", true}, Case{"modulator", false}}) {
+    auto play = [&c](bool change) {
+      Ym3812 chip;
+      chip.write(0x01, 0x20);
+      int heard = c.carrier ? 3 : 0;
+      chip.write(0x40 + (3 - heard), 0x3F);  // the other operator silent
+      chip.write(0x20 + heard, 0x21);
+      chip.write(0x40 + heard, 0x00);
+      chip.write(0x60 + heard, 0xF0);
+      chip.write(0xC0, 0x01);  // additive: the modulator is heard directly
+      render(chip, 1);
+      key_on(chip, 0, 0x241, 4);
+      render(chip, 100);
+      if (change) chip.write(0x20 + heard, 0x22, 0.0);
+      return render(chip, 3);
+    };
+    auto same = play(false);
+    auto changed = play(true);
+    if (c.carrier) EXPECT_EQ(changed[0], same[0]) << c.name;
+    else EXPECT_NE(changed[0], same[0]) << c.name;
+    EXPECT_NE(changed[1], same[1]) << c.name;
+  }
 }
 
 TEST(Ym3812Output, ResetIsSilentAndDeterministic) {
