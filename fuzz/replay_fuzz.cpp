@@ -1,7 +1,7 @@
 // Fuzzing the replay: any byte sequence up to the command buffer's size is loaded and
 // replayed headless in virtual time from the start-up state. Nothing may read or write
-// outside a buffer, and nothing may wait for ever: an Enter is typed every 100 ms of virtual
-// time, and the number of command executions and the virtual time of one input are bounded
+// outside a buffer, and nothing may wait for ever: an Enter is typed whenever 100 ms of virtual
+// time pass without a key, and the number of command executions and the virtual time of one input are bounded
 // (a loop whose end is never reached would otherwise run until Ctrl-C). A click-zone choice
 // with loop-back on and no zone under the cursor never ends either, since it is never left
 // without a choice: each refused choice writes a BEL, and after many of them, or past the
@@ -46,10 +46,7 @@ const voqbrush::voq_trace_hooks kHooks = {
     [](int16_t) {}, [](const char*) {}, [](uint8_t) {}, on_command, on_console,
 };
 
-void type_enters() {
-  for (uint64_t t = 1; t <= 6000; ++t) pc::script_type(pc::ms_cycles(100) * t, "\r");
-  pc::host_set_close_hook([] { pc::script_type(pc::machine_cycles() + pc::ms_cycles(100), "\r"); });
-}
+void type_enters() { pc::script_idle_key(pc::ms_cycles(100), '\r', 0x1C); }
 
 }  // namespace
 

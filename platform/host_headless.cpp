@@ -29,6 +29,12 @@ struct ScriptEvent {
 // Scripted input, in time order (events at the same time keep the order they were given in).
 std::deque<ScriptEvent> script;
 
+// The key of script_idle_key and its period in cycles (0: none).
+uint8_t idle_ascii = 0, idle_scan = 0;
+uint64_t idle_period = 0;
+// Machine time at which the last key (scripted or idle) reached the keyboard.
+uint64_t last_key_at = 0;
+
 void queue(ScriptEvent e) {
   auto pos = std::upper_bound(script.begin(), script.end(), e.at, [](uint64_t t, const ScriptEvent& x) { return t < x.at; });
   script.insert(pos, std::move(e));
@@ -37,8 +43,17 @@ void queue(ScriptEvent e) {
 class HeadlessBackend : public HostBackend {
  public:
   // A new machine starts with an empty script.
-  HeadlessBackend() { script.clear(); }
+  HeadlessBackend() {
+    script.clear();
+    idle_period = 0;
+    last_key_at = 0;
+  }
   bool pump(bool idle) override {
+    if (idle_key_due()) {
+      keyboard_push(KeyCode{idle_ascii, idle_scan});
+      last_key_at = machine_cycles();
+      return true;
+    }
     if (script.empty() || script.front().at > machine_cycles()) {
       // Real time only (virtual time never pumps idle): a program that only polls, such as a
       // command-line program waiting for its song to end, sleeps a millisecond, not spins.
@@ -52,6 +67,7 @@ class HeadlessBackend : public HostBackend {
       if (script.front().kind == ScriptEvent::Entry && keyboard_pending() >= kKeyboardBufferSize) break;
       ScriptEvent e = std::move(script.front());
       script.pop_front();
+      if (e.kind == ScriptEvent::Key || e.kind == ScriptEvent::Text || e.kind == ScriptEvent::Entry) last_key_at = now;
       switch (e.kind) {
         case ScriptEvent::Key: keyboard_key_down(e.a, e.b); break;
         case ScriptEvent::Text: keyboard_text(e.text); break;
@@ -67,9 +83,14 @@ class HeadlessBackend : public HostBackend {
   }
   // A buffer entry held back by a full buffer is not due until the program takes a key.
   uint64_t next_input_cycles() const override {
-    if (script.empty() || (script.front().kind == ScriptEvent::Entry && keyboard_pending() >= kKeyboardBufferSize))
-      return UINT64_MAX;
+    if (script.empty()) return idle_period ? last_key_at + idle_period : UINT64_MAX;
+    if (script.front().kind == ScriptEvent::Entry && keyboard_pending() >= kKeyboardBufferSize) return UINT64_MAX;
     return script.front().at;
+  }
+
+ private:
+  static bool idle_key_due() {
+    return idle_period != 0 && script.empty() && keyboard_pending() == 0 && machine_cycles() >= last_key_at + idle_period;
   }
 };
 
@@ -84,6 +105,11 @@ void script_mouse_move(uint64_t at, int x, int y) { queue({ScriptEvent::Move, at
 void script_mouse_button(uint64_t at, int button, bool down) { queue({ScriptEvent::Button, at, button, down ? 1 : 0, {}}); }
 void script_snapshot(uint64_t at, const std::string& path) { queue({ScriptEvent::Snapshot, at, 0, 0, path}); }
 void script_clear() { script.clear(); }
+void script_idle_key(uint64_t period, uint8_t ascii, uint8_t scan) {
+  idle_period = period;
+  idle_ascii = ascii;
+  idle_scan = scan;
+}
 
 void script_type(uint64_t at, const std::string& text, uint64_t spacing) {
   for (unsigned char c : text) {

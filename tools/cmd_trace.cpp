@@ -14,7 +14,15 @@
 namespace voqtool {
 namespace {
 
-// Decodes the C-style escapes \r \n \t \xHH \\ of a --keys argument.
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Decodes the C-style escapes \r \n \t \xHH (one or two hex digits) \\ of a --keys argument;
+// a backslash before anything else, or \x without a hex digit, stands for itself.
 std::string unescape(const std::string& s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -22,25 +30,36 @@ std::string unescape(const std::string& s) {
       out += s[i];
       continue;
     }
-    char c = s[++i];
+    char c = s[i + 1];
     if (c == 'r') out += '\r';
     else if (c == 'n') out += '\n';
     else if (c == 't') out += '\t';
-    else if (c == 'x' && i + 2 < s.size() + 1) {
-      std::string h = s.substr(i + 1, 2);
-      out += static_cast<char>(std::stoi(h, nullptr, 16));
-      i += h.size();
-    } else out += c;
+    else if (c == '\\') out += '\\';
+    else if (c == 'x' && i + 2 < s.size() && hex_digit(s[i + 2]) >= 0) {
+      int v = hex_digit(s[i + 2]);
+      size_t used = 3;
+      if (i + 3 < s.size() && hex_digit(s[i + 3]) >= 0) {
+        v = v * 16 + hex_digit(s[i + 3]);
+        used = 4;
+      }
+      out += static_cast<char>(v);
+      i += used - 1;
+      continue;
+    } else {
+      out += '\\';
+      continue;
+    }
+    ++i;
   }
   return out;
 }
 
 }  // namespace
 
-// Shared by render, trace and view: puts the keys of --keys into the keyboard buffer (a 0
-// followed by another byte is one extended key; keys beyond the buffer's 16 follow as the
-// replay takes keys out), and has an Enter typed every 60 seconds of virtual time from then
-// on, so that nothing waits forever.
+// Shared by render and trace: puts the keys of --keys into the keyboard buffer (a 0 followed
+// by another byte is one extended key; keys beyond the buffer's 16 follow as the replay takes
+// keys out), and once they are used up has an Enter typed each time 60 seconds of virtual time
+// pass without a key, so that nothing waits forever.
 void type_keys_and_enters(const std::string& keys) {
   for (size_t i = 0; i < keys.size(); ++i) {
     uint8_t c = static_cast<uint8_t>(keys[i]);
@@ -50,11 +69,7 @@ void type_keys_and_enters(const std::string& keys) {
       pc::script_buffer_entry(0, c, pc::scan_code_for_ascii(c));
     }
   }
-  // A day of virtual time; a replay still waiting after that gets an Enter a minute after it
-  // blocks.
-  for (uint64_t minute = 1; minute <= 24 * 60; ++minute)
-    pc::script_type(pc::ms_cycles(60000) * minute, "\r");
-  pc::host_set_close_hook([] { pc::script_type(pc::machine_cycles() + pc::ms_cycles(60000), "\r"); });
+  pc::script_idle_key(pc::ms_cycles(60000), '\r', pc::scan_code_for_ascii('\r'));
 }
 
 // Parses FILE [--keys STRING] plus the flags in `flags` (each taking no value) and `opts`

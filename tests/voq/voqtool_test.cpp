@@ -55,6 +55,10 @@ TEST_F(Voqtool, TraceWithKeys) {
       // The replay driver takes the first key after the 'I'; the rest reach the input.
       {" --keys 'zab\\r'", "out 6162\ncmd < 1 1 1\nout 61620d\n"},
       {" --keys 'z\\x41\\\\\\r'", "out 415c\ncmd < 1 1 1\nout 415c0d\n"},
+      // \x takes one or two hex digits; a backslash before anything else stands for itself.
+      {" --keys 'z\\x4a\\x4\\r'", "out 4a\ncmd < 1 1 1\nout 4a0d\n"},
+      {" --keys 'z\\xZZ\\q\\r'", "out 5c785a5a5c71\ncmd < 1 1 1\nout 5c785a5a5c710d\n"},
+      {" --keys 'z\\'", "out 5c\ncmd < 1 1 1\nout 5c0d\n"},
       // More keys than the BIOS buffer holds follow as the replay takes them out.
       {" --keys 'zabcdefghijklmnopqrstuvwxy\\r'",
        "out 6162636465666768696a6b6c6d6e6f70717273747576777879\ncmd < 1 1 1\n"
