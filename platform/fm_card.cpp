@@ -4,9 +4,16 @@
 // until the audio output asks for samples. The status port cannot wait for that, so the card
 // keeps a second copy of the chip's timers, fed with the same timer writes at the same sample
 // positions, and advances it to the bus time of each access.
+//
+// A driver reads the status port dozens of times per register write, so reads have a path
+// without the lock: the bus time is claimed with an atomic compare-and-swap, and the status
+// comes from a cached byte that holds until a stated sample (the next flag a running timer can
+// set). Writes to the timer registers and resets invalidate the cache first, and a read that
+// sees the cache change while it claimed its bus time takes the locked path.
 #include "platform/fm_card.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <mutex>
 
@@ -32,10 +39,16 @@ double tick_time(uint64_t tick) { return static_cast<double>(tick) / kTicksPerSa
 // The sample a queued write goes in before (the chip's slots take it in around that time).
 uint64_t write_sample(const QueuedWrite& w) { return Ym3812::write_sample(tick_time(w.tick)); }
 
+// Status cache word: the status byte in the low 8 bits, above it the first sample it no longer
+// holds for (0: no valid cache).
+constexpr uint64_t kNoStatus = 0;
+constexpr uint64_t kMaxUntil = (uint64_t{1} << 56) - 1;
+
 struct Card {
-  bool present = true;              // a card answers at 0x388/0x389
+  std::atomic<bool> present{true};  // a card answers at 0x388/0x389
   uint8_t address = 0;              // register selected by the last write to 0x388
-  uint64_t bus_free = 0;            // crystal tick at which the card's last access ended
+  std::atomic<uint64_t> bus_free{0};  // crystal tick at which the card's last access ended
+  std::atomic<uint64_t> status_cache{kNoStatus};  // status for reads before a sample, see above
   OplTimers timers;                 // the chip's timers as seen from the bus
   uint64_t timer_sample = 0;        // sample the bus-side timers have been advanced to
   Ym3812 chip;                      // the chip that makes the sound
@@ -48,10 +61,14 @@ static Card card;
 static std::mutex card_mutex;
 
 // Starts one port access at machine time now_cycles; returns the crystal tick it starts at.
+// Safe without the lock: concurrent accesses each get their own slot of bus time.
 uint64_t bus_access(uint64_t now_cycles) {
-  uint64_t start = std::max(card.bus_free, now_cycles * 12);
-  card.bus_free = start + kFmPortAccessTicks;
-  return start;
+  uint64_t want = now_cycles * 12;
+  uint64_t free = card.bus_free.load();
+  for (;;) {
+    uint64_t start = std::max(free, want);
+    if (card.bus_free.compare_exchange_weak(free, start + kFmPortAccessTicks)) return start;
+  }
 }
 
 // Brings the bus-side timers up to the start of sample `sample`.
@@ -60,6 +77,16 @@ void advance_timers(uint64_t sample) {
     card.timers.advance(card.timer_sample, sample - card.timer_sample);
     card.timer_sample = sample;
   }
+}
+
+// The status at bus tick `tick` from the bus-side timers (lock held); refreshes the cache.
+uint8_t status_locked(uint64_t tick) {
+  uint64_t sample = tick / kTicksPerSample;
+  advance_timers(sample);
+  uint8_t status = card.timers.status();
+  uint64_t until = std::min(card.timers.status_steady_until(card.timer_sample), kMaxUntil);
+  card.status_cache.store(until << 8 | status);
+  return status;
 }
 
 // Makes samples up to (not including) `until`, at most max, applying due writes on the way.
@@ -86,6 +113,7 @@ size_t render_locked(int16_t* out, size_t max, uint64_t until) {
 
 void fm_card_reset(bool present) {
   std::lock_guard<std::mutex> lock(card_mutex);
+  card.status_cache.store(kNoStatus);
   card.present = present;
   card.address = 0;
   card.bus_free = 0;
@@ -95,30 +123,38 @@ void fm_card_reset(bool present) {
   card.queue.clear();
 }
 
-bool fm_card_present() {
-  std::lock_guard<std::mutex> lock(card_mutex);
-  return card.present;
-}
+bool fm_card_present() { return card.present.load(); }
 
 uint8_t fm_card_read(uint16_t port, uint64_t now_cycles) {
+  // Without the lock while the cached status holds (only a present card has one).
+  uint64_t cached = card.status_cache.load();
+  if (cached != kNoStatus) {
+    uint64_t tick = bus_access(now_cycles);
+    if (port != 0x388) return 0xFF;  // the data port is write-only
+    if (card.status_cache.load() == cached && tick / kTicksPerSample < (cached >> 8))
+      return static_cast<uint8_t>(cached & 0xFF);
+    std::lock_guard<std::mutex> lock(card_mutex);
+    return status_locked(tick);
+  }
   std::lock_guard<std::mutex> lock(card_mutex);
   if (!card.present) return 0xFF;  // open bus
   uint64_t tick = bus_access(now_cycles);
   if (port != 0x388) return 0xFF;  // the data port is write-only
-  advance_timers(tick / kTicksPerSample);
-  return card.timers.status();
+  return status_locked(tick);
 }
 
 void fm_card_write(uint16_t port, uint8_t value, uint64_t now_cycles) {
   std::lock_guard<std::mutex> lock(card_mutex);
   if (!card.present) return;
+  bool timer_write = port == 0x389 && card.address >= 2 && card.address <= 4;
+  if (timer_write) card.status_cache.store(kNoStatus);  // before this write's bus time
   uint64_t tick = bus_access(now_cycles);
   if (port == 0x388) {
     card.address = value;
     return;
   }
   if (port != 0x389) return;
-  if (card.address >= 2 && card.address <= 4) {
+  if (timer_write) {
     // The chip takes registers outside its slots at the sample the write falls in.
     advance_timers(tick / kTicksPerSample);
     card.timers.write(card.address, value);

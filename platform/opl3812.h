@@ -33,7 +33,13 @@ class OplTimers {
   uint64_t advance(uint64_t from_sample, uint64_t n);
   // How many samples after from_sample timer 1 next overflows (0 = while processing
   // from_sample itself); kNever when it is stopped.
-  uint64_t samples_to_t1_overflow(uint64_t from_sample) const;
+  uint64_t samples_to_t1_overflow(uint64_t from_sample) const { return samples_to_overflow(0, from_sample); }
+  // The same for timer 1 (0) or timer 2 (1).
+  uint64_t samples_to_overflow(int timer, uint64_t from_sample) const;
+  // With the timers advanced to the start of from_sample: the first sample whose status reads
+  // (after advancing to it) can differ from status() now, or kNever while no unmasked running
+  // timer has its flag still to set. Only a register write changes the status before then.
+  uint64_t status_steady_until(uint64_t from_sample) const;
   // Status port: 0x80 IRQ, 0x40 timer 1 flag, 0x20 timer 2 flag.
   uint8_t status() const;
 

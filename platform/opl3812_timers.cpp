@@ -4,6 +4,8 @@
 // up-counter loaded from its preset when started; passing 255 sets its flag (unless masked) and
 // reloads the preset, so the period is 256 - preset ticks. The tick prescaler runs freely with
 // the sample count, so the first overflow can come up to one tick early.
+#include <algorithm>
+
 #include "platform/opl3812.h"
 
 namespace pc {
@@ -62,13 +64,26 @@ uint64_t OplTimers::advance(uint64_t from_sample, uint64_t n) {
   return overflows;
 }
 
-uint64_t OplTimers::samples_to_t1_overflow(uint64_t from_sample) const {
-  const Timer& t = timer_[0];
+uint64_t OplTimers::samples_to_overflow(int timer, uint64_t from_sample) const {
+  const Timer& t = timer_[timer];
   if (!t.running) return kNever;
+  uint64_t len = kTickSamples[timer];
   uint64_t ticks = 256 - t.count;
-  // The first tick at or after from_sample is at the sample before the next multiple of 4.
-  uint64_t first = (from_sample / 4) * 4 + 3;
-  return first + 4 * (ticks - 1) - from_sample;
+  // The first tick at or after from_sample is at the sample before the next multiple of the
+  // tick length.
+  uint64_t first = (from_sample / len) * len + len - 1;
+  return first + len * (ticks - 1) - from_sample;
+}
+
+uint64_t OplTimers::status_steady_until(uint64_t from_sample) const {
+  uint64_t until = kNever;
+  for (int i = 0; i < 2; i++) {
+    const Timer& t = timer_[i];
+    if (!t.running || t.masked || t.flag) continue;  // this timer cannot change the status
+    // The flag is set while its overflow sample is processed: seen from the sample after.
+    until = std::min(until, from_sample + samples_to_overflow(i, from_sample) + 1);
+  }
+  return until;
 }
 
 uint8_t OplTimers::status() const {

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/fm_card.h"
 #include "platform/opl3812.h"
 
 namespace {
@@ -62,6 +63,28 @@ void BM_NineChannelsHeld(benchmark::State& state) {
   state.counters["samples/s"] = benchmark::Counter(static_cast<double>(samples), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_NineChannelsHeld);
+
+// The card's status port as a driver polls it: 41 reads per register write (6 after the
+// address, 35 after the data), with timer 1 running so the status changes now and then.
+// Counter "reads/s" is status reads per CPU second.
+void BM_CardStatusReads(benchmark::State& state) {
+  pc::fm_card_reset(true);
+  pc::fm_card_write(0x388, 0x02, 0);
+  pc::fm_card_write(0x389, 0x00, 0);
+  pc::fm_card_write(0x388, 0x04, 0);
+  pc::fm_card_write(0x389, 0x01, 0);
+  uint64_t now = 0;
+  int64_t reads = 0;
+  unsigned sink = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 41; i++) sink += pc::fm_card_read(0x388, now);
+    reads += 41;
+    now += 24;
+  }
+  benchmark::DoNotOptimize(sink);
+  state.counters["reads/s"] = benchmark::Counter(static_cast<double>(reads), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CardStatusReads);
 
 }  // namespace
 

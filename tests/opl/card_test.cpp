@@ -2,7 +2,9 @@
 // with each write at its sample.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "platform/fm_card.h"
@@ -139,6 +141,74 @@ TEST(FmCard, KeyOffAndKeyOnWrittenBackToBackBothReachTheChip) {
   };
   double held = rms(38000, 1024), after = rms(40100, 256);
   EXPECT_NEAR(20 * std::log10(after / held), 21, 1.5);
+}
+
+// Polled back to back, the status port shows each timer flag from the very sample the timers
+// set it, for either timer and after a flag reset, as timers run directly at the same
+// samples do (each access takes kFmPortAccessTicks of bus time from machine time 0).
+TEST(FmCard, PolledStatusFollowsTheTimersAtEveryRead) {
+  struct Case { const char* name; uint8_t preset1, preset2, control; };
+  const Case cases[] = {
+      {"timer 1", 0xF0, 0x00, 0x21},  // every 64 samples; timer 2 masked
+      {"timer 2", 0x00, 0xFD, 0x42},  // every 48 samples; timer 1 masked
+      {"both", 0xE0, 0xFA, 0x03},     // every 128 and 96 samples
+  };
+  for (const Case& c : cases) {
+    fm_card_reset(true);
+    OplTimers ref;
+    uint64_t tick = 0, at = 0;  // the next access's bus tick; the sample ref is advanced to
+    auto to = [&](uint64_t sample) {
+      if (sample > at) ref.advance(at, sample - at);
+      at = std::max(at, sample);
+    };
+    auto write = [&](uint8_t reg, uint8_t value) {
+      fm_card_write(0x388, reg, 0);
+      fm_card_write(0x389, value, 0);
+      to((tick + kFmPortAccessTicks) / (kOplCyclesPerSample * 12));
+      ref.write(reg, value);
+      tick += 2 * kFmPortAccessTicks;
+    };
+    write(2, c.preset1);
+    write(3, c.preset2);
+    write(4, c.control);
+    int changes = 0;
+    uint8_t last = 0;
+    for (int i = 0; i < 6000; i++) {
+      if (i == 3000) write(4, 0x80);  // flag reset partway
+      uint8_t got = fm_card_read(0x388, 0);
+      to(tick / (kOplCyclesPerSample * 12));
+      tick += kFmPortAccessTicks;
+      ASSERT_EQ(got, ref.status()) << c.name << " read " << i;
+      changes += got != last;
+      last = got;
+    }
+    EXPECT_GE(changes, 2) << c.name;  // a flag set, reset and set again
+  }
+}
+
+// Status reads from two threads at once each take their own bus time: the flag shows at the
+// same count of accesses as from one thread.
+TEST(FmCard, ReadsFromTwoThreadsEachTakeBusTime) {
+  auto start_timer = [] {
+    fm_card_reset(true);
+    driver_write(2, 0xF0, 0);
+    driver_write(4, 0x21, 0);
+  };
+  // From one thread: the read that first shows the flag.
+  start_timer();
+  int first_flag = 0;
+  while ((fm_card_read(0x388, 0) & 0x40) == 0) first_flag++;
+  ASSERT_GT(first_flag, 1000);
+  for (int before : {first_flag - 1, first_flag}) {
+    start_timer();
+    auto reads = [](int n) {
+      for (int i = 0; i < n; i++) fm_card_read(0x388, 0);
+    };
+    std::thread other(reads, before / 2);
+    reads(before - before / 2);
+    other.join();
+    EXPECT_EQ(fm_card_read(0x388, 0) & 0x40, before == first_flag ? 0x40 : 0) << before;
+  }
 }
 
 TEST(FmCard, StatusLowBitsAndDataPort) {
