@@ -26,16 +26,32 @@ static void ask_name(const char* prompt, char name[128]) {
   name[127] = 0;
 }
 
-void load_named_file(const char* name) {
+// The bytes of a load until the whole file has been read: a read that fails part-way leaves
+// the command buffer as it was.
+static unsigned char load_staging[kFileBufferSize];
+
+long load_buffer_bytes(const char* name) {
   FILE* f = std::fopen(name, "rb");
-  if (!f) {
+  if (!f) return -1;
+  size_t n = std::fread(load_staging, 1, kFileBufferSize, f);
+  bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) return -2;
+  std::memcpy(filebuffer, load_staging, n);
+  end_of_buffer = static_cast<uint32_t>(n);
+  return static_cast<long>(n);
+}
+
+void load_named_file(const char* name) {
+  long n = load_buffer_bytes(name);
+  // A name that opens but cannot be read (a directory, which DOS would not open at all)
+  // is reported like one that cannot be opened, and the drawing in the buffer stays.
+  if (n < 0) {
     say("\n\n\rError opening file");
     return;
   }
-  end_of_buffer = static_cast<uint32_t>(std::fread(filebuffer, 1, kFileBufferSize, f));
   if (end_of_buffer > kFileMaxBytes) say("\n\n\rREAD Error file exceeds buffer!");
   if (end_of_buffer == 0) say("\n\n\rREAD Error 0 bytes loaded!");
-  std::fclose(f);
 }
 
 void read_file() {

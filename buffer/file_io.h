@@ -8,6 +8,11 @@ void read_file();
 // Asks for a file name on the console and saves the bytes in use of the command buffer.
 void write_file();
 
+// Reads the file `name` into the command buffer (at most its 32,929 bytes) and returns the
+// number of bytes read, which is then end_of_buffer; -1 if the file cannot be opened, -2 if it
+// cannot be read (a directory, an input error), and then the buffer is unchanged. No messages.
+long load_buffer_bytes(const char* name);
+
 // The two operations with the name already given (read_file and write_file ask for it and
 // call these).
 void load_named_file(const char* name);

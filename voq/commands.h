@@ -42,5 +42,7 @@ void cmd_query(gr_group&);     // ?
 void cmd_I(gr_group&);
 void cmd_R(gr_group&);
 void cmd_G(gr_group&);
+// Forgets the image captured for 'G' (a fresh start).
+void reset_screen_state();
 
 }  // namespace voqbrush

@@ -1,16 +1,16 @@
 // Start-up state for voqtool and the tests.
 #include "voq/session.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "buffer/cmd_buffer.h"
-
+#include "buffer/file_io.h"
 #include "fm/adlib.h"
 #include "fm/timer.h"
 #include "mouse/mousertn.h"
 #include "platform/graphics.h"
 #include "sound/player.h"
+#include "voq/commands.h"
 #include "voq/draw_state.h"
 #include "voq/input_cmds.h"
 #include "voq/loops.h"
@@ -18,8 +18,6 @@
 #include "voq/reader.h"
 
 namespace voqbrush {
-
-void reset_screen_state();  // screen_cmds.cpp
 
 // The image buffer and the music buffer, allocated once for the process.
 static unsigned char blit_block[kBlitBuffSize];
@@ -57,20 +55,6 @@ void voq_session_start(bool fm_card) {
   pos_mouse(319, 174);
 }
 
-}  // namespace voqbrush
-
-namespace voqbrush {
-
-bool voq_load_file(const char* path) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  // A directory opens but cannot be read.
-  size_t n = std::fread(filebuffer, 1, kFileBufferSize, f);
-  bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) return false;
-  end_of_buffer = static_cast<uint32_t>(n);
-  return true;
-}
+bool voq_load_file(const char* path) { return load_buffer_bytes(path) >= 0; }
 
 }  // namespace voqbrush

@@ -107,7 +107,8 @@ TEST_F(FileIo, LoadSizeLimits) {
 
 TEST_F(FileIo, LoadOfAMissingFileKeepsTheBuffer) {
   fill_buffer("\r\nI#C>1,4:");
-  for (const char* name : {"", "missing.voq"}) {
+  // "." names the test's directory: it opens on the host but cannot be read.
+  for (const char* name : {"", "missing.voq", "."}) {
     console.clear();
     load_named_file(*name ? path(name).c_str() : name);
     EXPECT_EQ(console, "\n\n\rError opening file");
