@@ -32,14 +32,6 @@ void reset_reader_state() {
   bad_cmd = 0;
 }
 
-uint16_t next_byte() {
-  ++f_ct;
-  ++bytes_parsed;
-  // Only the low 16 bits index the buffer; end_of_buffer never exceeds its size.
-  if (f_ct < end_of_buffer) return filebuffer[f_ct & 0xFFFF];
-  return 0;
-}
-
 uint16_t get_char() {
   uint16_t c = next_byte();
   if (voq_trace) voq_trace->raw(static_cast<uint8_t>(c));

@@ -8,6 +8,8 @@
 #pragma once
 #include <cstdint>
 
+#include "buffer/cmd_buffer.h"
+
 namespace voqbrush {
 
 // The markers `value` returns for 'x', 'y' and 'r' (as signed 16-bit numbers).
@@ -41,7 +43,14 @@ int16_t r_random();
 
 // The next byte of the stream for the interpreter's own reading (letters, chain characters,
 // parts of numbers and texts): like get_char, without reporting it as a command's own byte.
-uint16_t next_byte();
+// Inline: the dispatch loop reads two bytes per command through it.
+inline uint16_t next_byte() {
+  ++f_ct;
+  ++bytes_parsed;
+  // Only the low 16 bits index the buffer; end_of_buffer never exceeds its size.
+  if (f_ct < end_of_buffer) return filebuffer[f_ct & 0xFFFF];
+  return 0;
+}
 
 // Puts the reader's settings back to their initial values (g_s 0, range 0..199, the default
 // text).
