@@ -112,6 +112,7 @@ class Ym3812 {
     uint8_t mult2;         // twice the multiplier the phase generator uses
     uint16_t env;          // envelope attenuation, 9 bits, 0.1875 dB a unit
     EgState state;         // envelope stage
+    uint32_t eg_due;       // next envelope clock at which this operator can change
     bool keyed;            // key state seen at the last sample
     uint8_t key_src;       // key sources: 1 channel key, 2 rhythm drum key, 4 CSM
     int32_t out;           // output of this sample (13-bit signed)
@@ -151,6 +152,7 @@ class Ym3812 {
   void key_on(Operator& o);
   void key_off(Operator& o);
   void envelope_clock();
+  void step_envelope(Operator& o, uint32_t counter);
 
   // Operators, rhythm and mixing (opl3812_operators.cpp).
   void generate_run(int16_t* out, size_t n);
@@ -170,6 +172,12 @@ class Ym3812 {
   OplTimers timers_;       // timers and status flags
   uint64_t sample_;        // samples generated since reset: drives the LFOs and prescalers
   uint32_t eg_counter_;    // envelope clock counter (one count every other sample)
+  uint32_t eg_next_;       // earliest eg_due of all operators: clocks before it change nothing
+  // Wakes an operator's envelope at the next clock (its stage, rates or sustain level changed).
+  void wake_envelope(Operator& o) {
+    o.eg_due = eg_counter_;
+    eg_next_ = eg_counter_;
+  }
   uint32_t noise_;         // 23-bit noise shift register
   uint64_t noise_steps_;   // steps the noise owes for samples made outside rhythm mode
   uint8_t vib_pos_;        // vibrato step the increments were last computed for

@@ -66,6 +66,7 @@ constexpr int kAttackShift[9] = {0, 3, 2, 0, 1, 0, 0, 0, 0};
 
 void Ym3812::key_on(Operator& o) {
   o.phase = 0;
+  wake_envelope(o);
   // The fastest attack rates reach full level at once.
   if (o.rate[kAttack] >= 60) {
     o.env = 0;
@@ -75,48 +76,88 @@ void Ym3812::key_on(Operator& o) {
   }
 }
 
-void Ym3812::key_off(Operator& o) { o.state = kRelease; }
+void Ym3812::key_off(Operator& o) {
+  o.state = kRelease;
+  wake_envelope(o);
+}
 
+namespace {
+
+// Clocks between c and a later clock d, as a signed difference (the counter wraps).
+inline int32_t clocks_until(uint32_t c, uint32_t d) { return static_cast<int32_t>(d - c); }
+// An operator that only a key or a register write can change: due again after half the
+// counter's range, which is harmless (a visit is never wrong, only a missed one would be).
+constexpr uint32_t kIdleClocks = 0x7FFFFFFF;
+
+}  // namespace
+
+// Each operator notes the next clock at which it can change (a step of its rate is due, or a
+// stage change is pending); the clocks in between are skipped, for the whole chip while no
+// operator is due. Keys and register writes wake an operator at once.
 void Ym3812::envelope_clock() {
   uint32_t counter = ++eg_counter_;
+  if (clocks_until(counter, eg_next_) > 0) return;
+  uint32_t next = counter + kIdleClocks;
   for (auto& c : ch_) {
     for (auto& o : c.op) {
+      if (clocks_until(counter, o.eg_due) > 0) {
+        if (clocks_until(next, o.eg_due) < 0) next = o.eg_due;
+        continue;
+      }
+      step_envelope(o, counter);
+      // When this operator can next change.
       EgState st = o.state;
-      int env = o.env;
-      const RateSteps& rs = kRates.rate[o.rate[st]];
-      // Most clocks move nothing: only the stage changes that need no step remain.
-      if (counter & rs.mask) {
-        if (st == kAttack ? env == 0 : (st == kDecay && (env >> 4) >= o.sl))
-          o.state = st == kAttack ? kDecay : kSustain;
-        continue;
-      }
-      // Nothing moves a silent released operator.
-      if (st == kRelease && env == 0x1FF) continue;
-      if (st == kAttack && env == 0) {
-        o.state = kDecay;
-        continue;
-      }
-      if (st == kDecay && (env >> 4) >= o.sl) {
-        o.state = kSustain;
-        continue;
-      }
-      int step = rs.steps[(counter >> rs.shift) & 7];
-      if (st == kAttack) {
-        if (!step) continue;
-        env += (~env) >> kAttackShift[step];
-        if (env <= 0) {
-          env = 0;
-          o.state = kDecay;
-        }
+      uint32_t due;
+      if (st == kAttack ? o.env == 0 : (st == kDecay && (o.env >> 4) >= o.sl)) {
+        due = counter + 1;  // a stage change waits for the next clock
+      } else if ((st == kRelease && o.env == 0x1FF) || o.rate[st] == 0) {
+        due = counter + kIdleClocks;  // silent after release, or a frozen rate: nothing moves
       } else {
-        env += step;
-        if (env >= 0x1F8) env = 0x1FF;  // outside attack the last steps snap to silence
+        due = (counter | kRates.rate[o.rate[st]].mask) + 1;  // the next step of the rate
       }
-      if (env != o.env) {
-        o.env = static_cast<uint16_t>(env);
-        o.att8 = total_att8(o);
-      }
+      o.eg_due = due;
+      if (clocks_until(next, due) < 0) next = due;
     }
+  }
+  eg_next_ = next;
+}
+
+// One envelope clock of one operator.
+void Ym3812::step_envelope(Operator& o, uint32_t counter) {
+  EgState st = o.state;
+  int env = o.env;
+  const RateSteps& rs = kRates.rate[o.rate[st]];
+  // Most clocks move nothing: only the stage changes that need no step remain.
+  if (counter & rs.mask) {
+    if (st == kAttack ? env == 0 : (st == kDecay && (env >> 4) >= o.sl))
+      o.state = st == kAttack ? kDecay : kSustain;
+    return;
+  }
+  // Nothing moves a silent released operator.
+  if (st == kRelease && env == 0x1FF) return;
+  if (st == kAttack && env == 0) {
+    o.state = kDecay;
+    return;
+  }
+  if (st == kDecay && (env >> 4) >= o.sl) {
+    o.state = kSustain;
+    return;
+  }
+  int step = rs.steps[(counter >> rs.shift) & 7];
+  if (st == kAttack) {
+    if (!step) return;
+    env += (~env) >> kAttackShift[step];
+    if (env <= 0) {
+      env = 0;
+      o.state = kDecay;
+    }
+  } else {
+    env += step;
+    if (env >= 0x1F8) env = 0x1FF;  // outside attack the last steps snap to silence
+  }
+  if (env != o.env) {
+    o.env = static_cast<uint16_t>(env);
+    o.att8 = total_att8(o);
   }
 }
 

@@ -124,6 +124,7 @@ void Ym3812::reset() {
   timers_.reset();
   sample_ = 0;
   eg_counter_ = 4;
+  eg_next_ = eg_counter_;
   noise_ = 1;
   noise_steps_ = 0;
   vib_pos_ = 0;
@@ -191,6 +192,7 @@ void Ym3812::update_op(int ch, int slot) {
   o.rate[kSustain] = kEgt.get(r20) ? 0 : o.rate[kRelease];
   int sl = kSl.get(r80);
   o.sl = static_cast<uint8_t>(sl == 15 ? 31 : sl);
+  wake_envelope(o);
 }
 
 void Ym3812::update_channel(int ch) {
