@@ -152,6 +152,27 @@ TEST(Ym3812Envelope, SustainLevelHoldsWithEgTypeAndDecaysWithout) {
   }
 }
 
+// A level that holds (a decay rate of 0, or the sustain of EG type 1) starts to fall as soon as
+// a register write gives it a rate.
+TEST(Ym3812Envelope, HeldLevelFallsOnceARegisterGivesItARate) {
+  struct Case { const char* name; uint8_t r20, r60, r80, reg, value; };
+  const Case cases[] = {
+      {"decay rate 0, then 8", 0x01, 0xF0, 0x55, 0x63, 0xF8},      // EG type 0, SL 5
+      {"sustain held, then EG type 0", 0x21, 0xF8, 0x28, 0x23, 0x01},  // EG type 1, SL 2
+  };
+  for (const Case& c : cases) {
+    Ym3812 chip;
+    carrier_only(chip, 0, c.r20, c.r60, c.r80);
+    render(chip, 1);
+    key_on(chip, 0, 0x241, 4);
+    auto held = render(chip, 20000);
+    chip.write(c.reg, c.value);
+    auto after = render(chip, 20000);
+    EXPECT_NEAR(db(rms(held, 16000, 4000), rms(held, 8000, 4000)), 0, 0.1) << c.name;
+    EXPECT_LT(db(rms(after, 16000, 4000), rms(held, 16000, 4000)), -6) << c.name;
+  }
+}
+
 TEST(Ym3812Envelope, AttackRateZeroNeverSounds) {
   Ym3812 chip;
   carrier_only(chip, 0, 0x21, 0x0F, 0x00);
