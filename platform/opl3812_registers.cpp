@@ -244,9 +244,20 @@ void Ym3812::hold_carrier_mult(uint8_t r, uint8_t v, double offset) {
   int ch;
   uint8_t off = static_cast<uint8_t>(r - kMult.base);
   if (!op_at(off, &ch) || (off % 8) < 3) return;
-  if (held_mult_count_ == kMaxLateGlobals) return;
-  uint64_t first = sample_ + (offset < slot_turn(slot_of(ch, 1)) ? 0 : 1);
-  held_mult_[held_mult_count_++] = {static_cast<uint8_t>(ch), kMult2[kMult.get(v)], first + 1};
+  uint8_t mult2 = kMult2[kMult.get(v)];
+  uint64_t due = sample_ + (offset < slot_turn(slot_of(ch, 1)) ? 1 : 2);
+  // A later write due at the same sample replaces an earlier one.
+  for (int i = 0; i < held_mult_count_; i++) {
+    if (held_mult_[i].ch == ch && held_mult_[i].due == due) {
+      held_mult_[i].mult2 = mult2;
+      return;
+    }
+  }
+  if (held_mult_count_ == kMaxLateGlobals) {
+    ch_[ch].op[1].mult2 = mult2;  // more writes than a sample can hold: no delay, nothing lost
+    return;
+  }
+  held_mult_[held_mult_count_++] = {static_cast<uint8_t>(ch), mult2, due};
   late_pending_ = true;
 }
 
