@@ -32,7 +32,7 @@ std::deque<ScriptEvent> script;
 // The key of script_idle_key and its period in cycles (0: none).
 uint8_t idle_ascii = 0, idle_scan = 0;
 uint64_t idle_period = 0;
-// Machine time at which the last key (scripted or idle) reached the keyboard.
+// Machine time at which a key (scripted or idle) was last delivered or seen waiting.
 uint64_t last_key_at = 0;
 
 void queue(ScriptEvent e) {
@@ -49,6 +49,7 @@ class HeadlessBackend : public HostBackend {
     last_key_at = 0;
   }
   bool pump(bool idle) override {
+    if (idle_period != 0 && keyboard_pending() > 0) last_key_at = machine_cycles();  // a key waits
     if (idle_key_due()) {
       keyboard_push(KeyCode{idle_ascii, idle_scan});
       last_key_at = machine_cycles();
@@ -83,7 +84,8 @@ class HeadlessBackend : public HostBackend {
   }
   // A buffer entry held back by a full buffer is not due until the program takes a key.
   uint64_t next_input_cycles() const override {
-    if (script.empty()) return idle_period ? last_key_at + idle_period : UINT64_MAX;
+    // The idle key is due only into an empty buffer; while a key waits it is not.
+    if (script.empty()) return idle_period && keyboard_pending() == 0 ? last_key_at + idle_period : UINT64_MAX;
     if (script.front().kind == ScriptEvent::Entry && keyboard_pending() >= kKeyboardBufferSize) return UINT64_MAX;
     return script.front().at;
   }

@@ -113,6 +113,15 @@ TEST_F(VoqTest, ZoneChoiceOutsideEveryZone) {
   EXPECT_EQ(trace("I#<>0,2,1:"), "out 07\ncmd < 0 2 1\nout " + hex("lo") + "\n");
 }
 
+// The headless keyboard's Enter when no key comes: it waits behind a key nobody reads (here
+// through a speaker effect), and it still comes to a zone choice after a day of virtual time.
+TEST_F(VoqTest, IdleEnterEndsInputLateOrBehindAWaitingKey) {
+  pc::script_idle_key(pc::ms_cycles(100), '\r', 0x1C);
+  EXPECT_EQ(trace("I#b>3:<>1,1,1:"), "cmd b 3\ncmd < 1 1 1\nout 0d\n");
+  pc::machine_wait_cycles(pc::ms_cycles(25ull * 3600 * 1000));
+  EXPECT_EQ(trace("I#<>1,2,1:"), "cmd < 1 2 1\nout 0d\n");
+}
+
 TEST_F(VoqTest, ZoneCursorLeavesTheScreenAsItWas) {
   replay("I#C>0,9:T>1,4,1:X>4,0,0,0,639,349,1,z:");
   // The cursor is drawn and erased in XOR; the write mode goes back to replace.
