@@ -6,16 +6,12 @@
 
 #include "platform/graphics.h"
 #include "platform/machine.h"
+#include "tools/replay_args.h"
 #include "tools/subcommand.h"
 #include "voq/replay.h"
 #include "voq/session.h"
 
 namespace voqtool {
-
-void type_keys_and_enters(const std::string& keys);  // cmd_trace.cpp
-bool parse_replay_args(const Args& args, std::string& file, std::string& keys,
-                       std::initializer_list<const char*> flags, std::initializer_list<const char*> opts,
-                       std::vector<std::pair<std::string, std::string>>& given);
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "tools/replay_args.h"
 #include "tools/subcommand.h"
 #include "voq/replay.h"
 #include "voq/session.h"
@@ -56,10 +57,8 @@ std::string unescape(const std::string& s) {
 
 }  // namespace
 
-// Shared by render and trace: puts the keys of --keys into the keyboard buffer (a 0 followed
-// by another byte is one extended key; keys beyond the buffer's 16 follow as the replay takes
-// keys out), and once they are used up has an Enter typed each time 60 seconds of virtual time
-// pass without a key, so that nothing waits forever.
+// A 0 followed by another byte is one extended key; keys beyond the buffer's 16 follow as the
+// replay takes keys out. The Enters make sure that nothing waits forever.
 void type_keys_and_enters(const std::string& keys) {
   for (size_t i = 0; i < keys.size(); ++i) {
     uint8_t c = static_cast<uint8_t>(keys[i]);
@@ -72,8 +71,6 @@ void type_keys_and_enters(const std::string& keys) {
   pc::script_idle_key(pc::ms_cycles(60000), '\r', pc::scan_code_for_ascii('\r'));
 }
 
-// Parses FILE [--keys STRING] plus the flags in `flags` (each taking no value) and `opts`
-// (each taking a value); false on a usage error.
 bool parse_replay_args(const Args& args, std::string& file, std::string& keys,
                        std::initializer_list<const char*> flags, std::initializer_list<const char*> opts,
                        std::vector<std::pair<std::string, std::string>>& given) {
