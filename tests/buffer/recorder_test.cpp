@@ -7,6 +7,7 @@
 #include "buffer/cmd_buffer.h"
 #include "platform/machine.h"
 #include "platform/speaker.h"
+#include "sound/effects.h"
 
 namespace voqbrush {
 namespace {
@@ -20,6 +21,23 @@ void store(const Store& s) {
   int16_t p[8];
   for (int i = 0; i < 8; ++i) p[i] = i < static_cast<int>(s.params.size()) ? s.params[i] : bog;
   cmd_store(s.who, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+}
+
+// The speaker's settings in order, without their times (a silent speaker's divisor is left
+// out: it is whatever came before).
+std::vector<std::pair<uint32_t, bool>> tones(const std::vector<pc::SpeakerTone>& trace) {
+  std::vector<std::pair<uint32_t, bool>> out;
+  for (const auto& t : trace) out.emplace_back(t.on ? t.divisor : 0, t.on);
+  return out;
+}
+
+// What effects 2, 6, 0, 1 and 0 played one after another do to the speaker.
+std::vector<std::pair<uint32_t, bool>> effects_2_6_0_1_0() {
+  pc::speaker_trace_clear();
+  for (int16_t e : {2, 6, 0, 1, 0}) snd_effect(e);
+  auto t = tones(pc::speaker_trace());
+  pc::speaker_trace_clear();
+  return t;
 }
 
 std::string contents() { return std::string(reinterpret_cast<char*>(filebuffer), end_of_buffer); }
@@ -107,7 +125,9 @@ TEST(Recorder, StoresUpTo32768AndRefusesAbove) {
       EXPECT_EQ(cmd_count, 0);
       EXPECT_EQ(rip, 1);
       // The refusal sounds: effects 2, 6, 0, 1, 0 play one after another.
-      EXPECT_FALSE(pc::speaker_trace().empty());
+      auto refused = tones(pc::speaker_trace());
+      EXPECT_FALSE(refused.empty());
+      EXPECT_EQ(refused, effects_2_6_0_1_0());
     }
     if (c.stored) EXPECT_TRUE(pc::speaker_trace().empty());
     pc::speaker_trace_clear();
