@@ -90,7 +90,13 @@ void save_named_file(const char* name) {
       auto perms = std::filesystem::status(name, ec).permissions();
       if (!ec) std::filesystem::permissions(tmp, perms, ec);
     }
-    if (std::rename(tmp.c_str(), name) != 0) complete = false;
+    if (std::rename(tmp.c_str(), name) != 0) {
+      // The name cannot take a file (a directory, say): what "wb" could not have opened.
+      std::remove(tmp.c_str());
+      say("\n\n\rError opening file");
+      pc::delay(3000);
+      return;
+    }
   }
   if (!complete) {
     std::remove(tmp.c_str());

@@ -137,13 +137,15 @@ TEST_F(FileIo, SaveMessages) {
 
 TEST_F(FileIo, SaveThatCannotCreateTheFileWaitsThreeSeconds) {
   fill_buffer("abc");
-  for (std::string name : {std::string(""), path("no/such/dir/x.voq")}) {
+  fs::create_directories(dir / "sub");
+  for (std::string name : {std::string(""), path("no/such/dir/x.voq"), path("sub")}) {
     console.clear();
     uint64_t before = pc::machine_cycles();
     save_named_file(name.c_str());
     EXPECT_EQ(console, "\n\n\rError opening file");
     EXPECT_NEAR(static_cast<double>(pc::machine_cycles() - before) / pc::kPitHz, 3.0, 0.05);
   }
+  EXPECT_EQ(files_in_dir(), 1);  // nothing left behind beside the directory
 }
 
 TEST_F(FileIo, SaveReplacesAnExistingFile) {
