@@ -50,23 +50,11 @@ int Init() {
   return 1;
 }
 
-// In real time the clock routine runs on a thread of its own, and the main program goes on
-// while it runs (on the PC it could not run during a call of TimeOut at all). Once the timer is
-// removed no call begins any more; this waits until one under way has returned, so that the
-// recording is whole before it is read.
-static void wait_for_clock_routine() {
-  for (;;) {
-    bool was_enabled = pc::save_and_disable();
-    bool busy = USER_ROUTINE_ON != 0;
-    pc::restore_interrupts(was_enabled);
-    if (!busy) return;
-    pc::delay(1);
-  }
-}
-
+// Once the timer is removed no call of the clock routine begins any more; a call under way is
+// waited for, so that the recording is whole before it is read.
 void Terminate() {
   Clk_uninstall();
-  wait_for_clock_routine();
+  WhenClkIdle();
 }
 
 std::string VoqFileName(const char* songName) {

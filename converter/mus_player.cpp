@@ -261,22 +261,10 @@ unsigned TimeOut() {
   return x_delay;
 }
 
-// Esc: the main program stops the song. In real time the clock routine runs on a thread of its
-// own; as on the PC, where the main program could not run during a call of TimeOut, the stop
-// waits for a call under way to return and keeps the clock routine out while it releases the
-// voices, so that no event of the song is split by the release.
-static void stop_from_main() {
-  for (;;) {
-    bool was_enabled = pc::save_and_disable();
-    if (USER_ROUTINE_ON == 0) {
-      StopMelo();
-      pc::restore_interrupts(was_enabled);
-      return;
-    }
-    pc::restore_interrupts(was_enabled);
-    pc::delay(1);
-  }
-}
+// Esc: the main program stops the song, once no call of the clock routine is under way and
+// with the routine kept out while it releases the voices, so that no event of the song is
+// split by the release.
+static void stop_from_main() { WhenClkIdle(StopMelo); }
 
 // A key is waiting at the machine's keyboard or, when asked, at the terminal.
 static int key_waiting(int readTerminal) {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "platform/dos.h"
 #include "platform/ports.h"
 
 namespace FM_NS {
@@ -62,6 +63,19 @@ void StartTimeOut(int DELAY) {
 void SetInt(int STATE) {
   if (STATE == 0) pc::disable();
   else pc::enable();
+}
+
+void WhenClkIdle(void (*action)()) {
+  for (;;) {
+    const bool was_enabled = pc::save_and_disable();
+    if (USER_ROUTINE_ON == 0) {
+      if (action) action();
+      pc::restore_interrupts(was_enabled);
+      return;
+    }
+    pc::restore_interrupts(was_enabled);
+    pc::delay(1);
+  }
 }
 
 // Entered with interrupts disabled on every tick of PIT channel 0.

@@ -19,6 +19,11 @@ void StartTimeOut(int DELAY);
 void SetInt(int STATE);
 // The interrupt-8 handler.
 void CLKINT();
+// On the PC the main program could not run while TimeOut ran inside the clock interrupt; here
+// the clock routine may run on a thread of its own. Waits until no call of TimeOut is under
+// way, then runs action (if any) with interrupts still disabled, so that no call begins
+// before it is done.
+void WhenClkIdle(void (*action)() = nullptr);
 
 // The program's clock routine: returns the number of ticks until it wants to run again.
 unsigned TimeOut();

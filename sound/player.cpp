@@ -58,20 +58,10 @@ unsigned TimeOut() {
   return x_delay;
 }
 
-// On the PC the main flow could not run while TimeOut ran inside the clock interrupt. Here the
-// clock routine may run on a thread of its own, so the stop waits for a call under way to
-// return: no group is still being played from a buffer or position that is being replaced.
+// The stop waits for a call of the clock routine under way to return: no group is still being
+// played from a buffer or position that is being replaced.
 void stop_music() {
-  for (;;) {
-    const bool was_enabled = pc::save_and_disable();
-    if (USER_ROUTINE_ON == 0) {
-      msRunning = 0;
-      pc::restore_interrupts(was_enabled);
-      return;
-    }
-    pc::restore_interrupts(was_enabled);
-    pc::delay(1);
-  }
+  WhenClkIdle([] { msRunning = 0; });
 }
 
 void start_music(int32_t start, int32_t end) {
