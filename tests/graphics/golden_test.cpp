@@ -15,17 +15,11 @@
 
 #include "platform/display.h"
 #include "platform/graphics.h"
+#include "tests/graphics/graphics_start.h"
 
 using namespace pc;
 
 namespace {
-
-void start(int mode) {
-  graphics_reset(Adapter::VGA);
-  int driver = VGA, m = mode;
-  initgraph(&driver, &m, "");
-  ASSERT_EQ(graphresult(), grOk);
-}
 
 void expect_golden(const std::string& name) {
   const std::string path = std::string(GOLDEN_DIR) + "/" + name + ".png";

@@ -8,18 +8,11 @@
 
 #include "platform/display.h"
 #include "platform/graphics.h"
+#include "tests/graphics/graphics_start.h"
 
 using namespace pc;
 
 namespace {
-
-// Starts the library in a mode on a VGA machine.
-void start(int mode) {
-  graphics_reset(Adapter::VGA);
-  int driver = VGA, m = mode;
-  initgraph(&driver, &m, "");
-  ASSERT_EQ(graphresult(), grOk);
-}
 
 std::vector<uint8_t> page(int p = 0) {
   const Display& d = display();
