@@ -264,8 +264,6 @@ uint64_t audio_sample_at(uint64_t cycles) {
   return (cycles + kAudioCyclesPerSample - 1) / kAudioCyclesPerSample;
 }
 
-uint64_t audio_sample_cycles(uint64_t k) { return k * kAudioCyclesPerSample; }
-
 // Opens SDL's audio with the driver SDL picks, or with the named one; returns the device.
 static SDL_AudioDeviceID open_sdl_device(const char* driver, SDL_AudioSpec* have) {
   if (!SDL_WasInit(SDL_INIT_AUDIO)) {
@@ -397,7 +395,6 @@ AudioDeviceStats audio_device_stats() {
 }
 
 const std::vector<int16_t>& audio_samples() { return memory; }
-uint64_t audio_first_sample() { return first_sample; }
 
 int audio_recent_peak(size_t count) {
   std::lock_guard<std::recursive_mutex> g(lock);

@@ -46,9 +46,8 @@ void audio_advance(uint64_t now_cycles, bool flush = false);
 // for ever). nullptr removes it.
 void audio_set_capture_limit(uint64_t at_cycles, void (*reached)());
 
-// The samples captured in memory so far, and the grid sample the capture began at.
+// The samples captured in memory so far.
 const std::vector<int16_t>& audio_samples();
-uint64_t audio_first_sample();
 // Peak absolute level of the most recent `count` samples written to a file or memory.
 int audio_recent_peak(size_t count);
 
@@ -64,10 +63,8 @@ struct AudioDeviceStats {
 };
 AudioDeviceStats audio_device_stats();
 
-// Grid arithmetic: the first sample at or after machine time `cycles`, and the machine time at
-// which sample `k` begins.
+// Grid arithmetic: the first sample at or after machine time `cycles`.
 uint64_t audio_sample_at(uint64_t cycles);
-uint64_t audio_sample_cycles(uint64_t k);
 
 // Level of the speaker's square wave in the mix (of 32,767).
 constexpr int kSpeakerAmplitude = 8000;
