@@ -40,8 +40,6 @@ std::recursive_mutex lock;
 AudioSink sink = AudioSink::None;
 // Next grid sample to render.
 uint64_t next_sample = 0;
-// Grid sample the capture began at.
-uint64_t first_sample = 0;
 // The WAV file being written, whether a write to it failed, and the samples written to it.
 FILE* wav = nullptr;
 bool wav_failed = false;
@@ -250,7 +248,6 @@ void close_device() {
 // Starts a capture or the device: the grid position begins at the machine's current time.
 void begin(AudioSink to) {
   next_sample = audio_sample_at(machine_cycles());
-  first_sample = next_sample;
   memory.clear();
   recent.clear();
   sink = to;
