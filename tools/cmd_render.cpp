@@ -9,7 +9,6 @@
 #include "tools/replay_args.h"
 #include "tools/subcommand.h"
 #include "voq/replay.h"
-#include "voq/session.h"
 
 namespace voqtool {
 
@@ -29,21 +28,13 @@ int run_render(const Args& args) {
     std::fprintf(stderr, "usage: voqtool render FILE.voq [-o FILE.png] [--keys STRING] [--ega]\n");
     return 2;
   }
-  pc::MachineConfig config;
-  config.time = pc::TimeMode::Virtual;
-  config.backend = pc::Backend::Headless;
+  pc::Adapter adapter = pc::Adapter::VGA;
   for (const auto& [name, value] : given) {
-    if (name == "--ega") config.adapter = pc::Adapter::EGA256;
+    if (name == "--ega") adapter = pc::Adapter::EGA256;
     if (name == "-o") output = value;
   }
   if (output.empty()) output = png_name(file);
-  pc::machine_reset(config);
-  if (!voqbrush::voq_load_file(file.c_str())) {
-    std::fprintf(stderr, "voqtool render: cannot read %s\n", file.c_str());
-    return 1;
-  }
-  voqbrush::voq_session_start(true);
-  type_keys_and_enters(keys);
+  if (!start_headless_replay("render", file, keys, adapter)) return 1;
   voqbrush::display_file();
   if (!pc::write_visual_page_png(output)) {
     std::fprintf(stderr, "voqtool render: cannot write %s\n", output.c_str());

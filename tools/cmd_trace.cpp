@@ -95,6 +95,22 @@ bool parse_replay_args(const Args& args, std::string& file, std::string& keys,
   return !file.empty();
 }
 
+bool start_headless_replay(const char* command, const std::string& file, const std::string& keys,
+                           pc::Adapter adapter) {
+  pc::MachineConfig config;
+  config.time = pc::TimeMode::Virtual;
+  config.backend = pc::Backend::Headless;
+  config.adapter = adapter;
+  pc::machine_reset(config);
+  if (!voqbrush::voq_load_file(file.c_str())) {
+    std::fprintf(stderr, "voqtool %s: cannot read %s\n", command, file.c_str());
+    return false;
+  }
+  voqbrush::voq_session_start(true);
+  type_keys_and_enters(keys);
+  return true;
+}
+
 namespace {
 
 int run_trace(const Args& args) {
@@ -104,16 +120,7 @@ int run_trace(const Args& args) {
     std::fprintf(stderr, "usage: voqtool trace FILE.voq [--keys STRING]\n");
     return 2;
   }
-  pc::MachineConfig config;
-  config.time = pc::TimeMode::Virtual;
-  config.backend = pc::Backend::Headless;
-  pc::machine_reset(config);
-  if (!voqbrush::voq_load_file(file.c_str())) {
-    std::fprintf(stderr, "voqtool trace: cannot read %s\n", file.c_str());
-    return 1;
-  }
-  voqbrush::voq_session_start(true);
-  type_keys_and_enters(keys);
+  if (!start_headless_replay("trace", file, keys, pc::Adapter::VGA)) return 1;
   voqbrush::trace_log_begin();
   voqbrush::display_file();
   std::string account = voqbrush::trace_log_end();

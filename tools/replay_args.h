@@ -1,11 +1,12 @@
-// What voqtool's replaying subcommands (render, trace) share: their arguments and the keys
-// they type (both in cmd_trace.cpp).
+// What voqtool's replaying subcommands (render, trace) share: their arguments, the keys they
+// type and the start of the replay (all in cmd_trace.cpp).
 #pragma once
 #include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/machine.h"
 #include "tools/subcommand.h"
 
 namespace voqtool {
@@ -19,5 +20,11 @@ void type_keys_and_enters(const std::string& keys);
 bool parse_replay_args(const Args& args, std::string& file, std::string& keys,
                        std::initializer_list<const char*> flags, std::initializer_list<const char*> opts,
                        std::vector<std::pair<std::string, std::string>>& given);
+
+// Resets a headless machine in virtual time with `adapter`, loads `file`, starts the session
+// and types the keys; false, with "voqtool COMMAND: cannot read FILE" on stderr, when the file
+// cannot be read.
+bool start_headless_replay(const char* command, const std::string& file, const std::string& keys,
+                           pc::Adapter adapter);
 
 }  // namespace voqtool
