@@ -31,7 +31,8 @@ void reset_loop_state() {
   lp_no_prams = 1;
 }
 
-bool is_loop_ref(int16_t e) { return e == kMarkX || e == kMarkY || (e >= -29999 && e <= -1); }
+// True for a list entry that refers to the loop variable.
+static bool is_loop_ref(int16_t e) { return e == kMarkX || e == kMarkY || (e >= -29999 && e <= -1); }
 
 static bool is_stop_key(int k) { return k == 3 || k == 24; }  // Ctrl-C, Ctrl-X
 

@@ -43,8 +43,6 @@ extern int16_t lp_no_prams;
 void loop_setup(uint8_t& is_gang, char* chain_gang);
 // The next list entry, substituted and decoded, while a loop runs (used by `value`).
 int16_t loop_value();
-// True for a list entry that refers to the loop variable.
-bool is_loop_ref(int16_t e);
 
 // Puts the loop state back to its initial values (no loop, type ' ').
 void reset_loop_state();
