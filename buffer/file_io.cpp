@@ -71,37 +71,39 @@ static FILE* open_beside(const std::string& target, std::string& path) {
   return nullptr;
 }
 
+// The message of a save that cannot open its file, left on screen for 3 seconds.
+static void save_open_error() {
+  say("\n\n\rError opening file");
+  pc::delay(3000);
+}
+
 void save_named_file(const char* name) {
   // The bytes go to a new file beside the target, which replaces the target only once every
   // byte is written: a failed save leaves the file that was there as it was.
   std::string tmp;
   FILE* f = name[0] ? open_beside(name, tmp) : nullptr;
   if (!f) {
-    say("\n\n\rError opening file");
-    pc::delay(3000);
+    save_open_error();
     return;
   }
   size_t written = std::fwrite(filebuffer, 1, end_of_buffer, f);
   bool complete = written == end_of_buffer;
   if (std::fclose(f) != 0) complete = false;  // the last bytes may fail only at the flush
-  if (complete) {
-    std::error_code ec;
-    if (std::filesystem::exists(name, ec)) {
-      auto perms = std::filesystem::status(name, ec).permissions();
-      if (!ec) std::filesystem::permissions(tmp, perms, ec);
-    }
-    if (std::rename(tmp.c_str(), name) != 0) {
-      // The name cannot take a file (a directory, say): what "wb" could not have opened.
-      std::remove(tmp.c_str());
-      say("\n\n\rError opening file");
-      pc::delay(3000);
-      return;
-    }
-  }
   if (!complete) {
     std::remove(tmp.c_str());
     // A short write is reported like the other write errors.
     say(written == 0 ? "\n\n\rWRITE Error 0 bytes saved!" : "\n\n\rWRITE Error file not fully saved!");
+    return;
+  }
+  std::error_code ec;
+  if (std::filesystem::exists(name, ec)) {
+    auto perms = std::filesystem::status(name, ec).permissions();
+    if (!ec) std::filesystem::permissions(tmp, perms, ec);
+  }
+  if (std::rename(tmp.c_str(), name) != 0) {
+    // The name cannot take a file (a directory, say): what "wb" could not have opened.
+    std::remove(tmp.c_str());
+    save_open_error();
     return;
   }
   if (written > kFileMaxBytes) say("\n\n\rWRITE Error file exceeds buffer!");
