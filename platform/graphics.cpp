@@ -79,7 +79,12 @@ bool Figure::mark(int x, int y) {
 void Figure::line(int x0, int y0, int x1, int y1, uint16_t bits) {
   int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
   int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-  int n = std::max(dx, dy);
+  // Bresenham along the major axis (x when the run is at least as wide as it is high): a step
+  // on it at every pixel, a step on the minor axis whenever the error says so.
+  const bool x_major = dx >= dy;
+  const int n = x_major ? dx : dy, minor = x_major ? dy : dx;
+  const int major_x = x_major ? sx : 0, major_y = x_major ? 0 : sy;
+  const int minor_x = x_major ? 0 : sx, minor_y = x_major ? sy : 0;
   if (bits == 0xFFFF && !xor_) {
     // Solid copy-mode line: clip the run against the rectangle only when it could leave it.
     const State& s = st_;
@@ -89,60 +94,35 @@ void Figure::line(int x0, int y0, int x1, int y1, uint16_t bits) {
       ymax_ = std::max(ymax_, std::max(y0, y1));
       uint8_t* p = pix_ + y0 * kScreenWidth + x0;
       const uint8_t c = color_;
+      const int step_major = major_x + major_y * kScreenWidth;
+      const int step_minor = minor_x + minor_y * kScreenWidth;
+      int err = 2 * minor - n;
       // The step after the last pixel is not taken, so p never leaves the page.
-      if (dx >= dy) {
-        const int step_minor = sy * kScreenWidth;
-        int err = 2 * dy - dx;
-        for (int i = 0;; ++i) {
-          *p = c;
-          if (i == n) break;
-          p += sx;
-          if (err > 0) {
-            p += step_minor;
-            err -= 2 * dx;
-          }
-          err += 2 * dy;
+      for (int i = 0;; ++i) {
+        *p = c;
+        if (i == n) break;
+        p += step_major;
+        if (err > 0) {
+          p += step_minor;
+          err -= 2 * n;
         }
-      } else {
-        const int step_major = sy * kScreenWidth;
-        int err = 2 * dx - dy;
-        for (int i = 0;; ++i) {
-          *p = c;
-          if (i == n) break;
-          p += step_major;
-          if (err > 0) {
-            p += sx;
-            err -= 2 * dy;
-          }
-          err += 2 * dx;
-        }
+        err += 2 * minor;
       }
       return;
     }
   }
   int x = x0, y = y0;
-  if (dx >= dy) {
-    int err = 2 * dy - dx;
-    for (int i = 0; i <= n; ++i) {
-      if (bits & (0x8000u >> (i & 15))) plot(x, y);
-      x += sx;
-      if (err > 0) {
-        y += sy;
-        err -= 2 * dx;
-      }
-      err += 2 * dy;
+  int err = 2 * minor - n;
+  for (int i = 0; i <= n; ++i) {
+    if (bits & (0x8000u >> (i & 15))) plot(x, y);
+    x += major_x;
+    y += major_y;
+    if (err > 0) {
+      x += minor_x;
+      y += minor_y;
+      err -= 2 * n;
     }
-  } else {
-    int err = 2 * dx - dy;
-    for (int i = 0; i <= n; ++i) {
-      if (bits & (0x8000u >> (i & 15))) plot(x, y);
-      y += sy;
-      if (err > 0) {
-        x += sx;
-        err -= 2 * dy;
-      }
-      err += 2 * dx;
-    }
+    err += 2 * minor;
   }
 }
 
@@ -178,7 +158,7 @@ void fill_span(int y, int x0, int x1) {
   // One pattern row expanded to 8 colours starting at x0's place in it, copied along the span
   // 8 pixels at a time.
   uint8_t cells[8];
-  for (int i = 0; i < 8; ++i) cells[i] = (bits >> (7 - ((x0 + i) & 7))) & 1 ? uint8_t(s.fillcolor) : 0;
+  for (int i = 0; i < 8; ++i) cells[i] = pattern_color(s, x0 + i, y);
   uint8_t* p = row + x0;
   size_t n = size_t(x1 - x0 + 1);
   for (; n >= 8; n -= 8, p += 8) std::memcpy(p, cells, 8);
