@@ -54,7 +54,6 @@ void script_mouse_move(uint64_t at_cycles, int x, int y);
 void script_mouse_button(uint64_t at_cycles, int button, bool down);
 // Writes the visual page (through the palette) as a PNG file when the machine reaches the time.
 void script_snapshot(uint64_t at_cycles, const std::string& png_path);
-void script_clear();
 // Once the script is used up, puts the entry (ascii, scan) into the keyboard buffer each time
 // period_cycles of machine time have passed without a key arriving while the buffer is empty,
 // so that a program waiting for input, blocked or polling, always gets one. 0 turns it off.

@@ -106,7 +106,6 @@ void script_buffer_entry(uint64_t at, uint8_t ascii, uint8_t scan) { queue({Scri
 void script_mouse_move(uint64_t at, int x, int y) { queue({ScriptEvent::Move, at, x, y, {}}); }
 void script_mouse_button(uint64_t at, int button, bool down) { queue({ScriptEvent::Button, at, button, down ? 1 : 0, {}}); }
 void script_snapshot(uint64_t at, const std::string& path) { queue({ScriptEvent::Snapshot, at, 0, 0, path}); }
-void script_clear() { script.clear(); }
 void script_idle_key(uint64_t period, uint8_t ascii, uint8_t scan) {
   idle_period = period;
   idle_ascii = ascii;
