@@ -54,8 +54,7 @@ void cmd_S(gr_group&) {
 void cmd_P(gr_group&) {
   int16_t x = h(), y = v();
   pc::setcolor(C_color[0]);
-  if (p_marker[0] == 0) pc::putpixel(x, y, C_color[0]);
-  else poly_marker(x, y);
+  plot_point(x, y);
   pc::moveto(x, y);
 }
 

@@ -153,8 +153,7 @@ static void scatter() {
     int32_t dx = width * k1 / 32768;
     int32_t dy = height * k2 / 32768;
     int16_t px = static_cast<int16_t>(x + dx), py = static_cast<int16_t>(y + dy);
-    if (p_marker[0] == 0) pc::putpixel(px, py, C_color[0]);
-    else poly_marker(px, py);
+    plot_point(px, py);
   }
 }
 

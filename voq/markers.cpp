@@ -93,6 +93,11 @@ void poly_marker(int16_t x, int16_t y) {
   pc::moveto(x, y);
 }
 
+void plot_point(int16_t x, int16_t y) {
+  if (p_marker[0] == 0) pc::putpixel(x, y, C_color[0]);
+  else poly_marker(x, y);
+}
+
 void set_fill() {
   if (fill_pattern_num < 0 || fill_pattern_num > 23) fill_pattern_num = 1;
   if (fill_pattern_num < 12) {
