@@ -27,12 +27,10 @@ void load_music(uint16_t count) {
 void play_music(bool window, uint16_t from, uint16_t to) {
   if (!midi_on || midi_len == 0) return;
   int32_t end = int32_t(midi_len) - 1;
+  int32_t start = 2;
   if (window) {
     const int32_t e = int32_t(to / 3 * 3 + 1);
     if (e < end) end = e;
-  }
-  int32_t start = 2;
-  if (window) {
     start = int32_t(from / 3 * 3 + 2);
     if (start > end - 3) start = end - 3;
   }
