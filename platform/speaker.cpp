@@ -197,6 +197,7 @@ void speaker_render(int32_t* acc, size_t n, uint64_t start, uint32_t span, int a
   std::deque<Change> due;
   std::deque<Beep> beeping;
   WaveState w;
+  int64_t prev;
   {
     std::lock_guard<std::mutex> g(lock);
     while (!beeps.empty() && beeps.front().end <= start) beeps.pop_front();
@@ -208,10 +209,6 @@ void speaker_render(int32_t* acc, size_t n, uint64_t start, uint32_t span, int a
       pending.pop_front();
     }
     w = rendered;
-  }
-  int64_t prev;
-  {
-    std::lock_guard<std::mutex> g(lock);
     prev = last_box;
   }
   // Silent all through: nothing to add.
