@@ -14,13 +14,6 @@ namespace voqtool {
 
 namespace {
 
-std::string png_name(const std::string& input) {
-  const size_t slash = input.find_last_of('/');
-  const size_t dot = input.find_last_of('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) return input.substr(0, dot) + ".png";
-  return input + ".png";
-}
-
 int run_render(const Args& args) {
   std::string file, keys, output;
   std::vector<std::pair<std::string, std::string>> given;
@@ -33,7 +26,7 @@ int run_render(const Args& args) {
     if (name == "--ega") adapter = pc::Adapter::EGA256;
     if (name == "-o") output = value;
   }
-  if (output.empty()) output = png_name(file);
+  if (output.empty()) output = output_name(file, ".png");
   if (!start_headless_replay("render", file, keys, adapter)) return 1;
   voqbrush::display_file();
   if (!pc::write_visual_page_png(output)) {

@@ -31,14 +31,6 @@ constexpr uint64_t kToneLeftOnCycles = pc::kPitHz;
 constexpr int kSilence = 16;
 constexpr size_t kSilenceSamples = pc::kAudioRate / 10;
 
-std::string default_output(const std::string& input) {
-  const size_t slash = input.find_last_of('/');
-  const size_t dot = input.find_last_of('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-    return input.substr(0, dot) + ".wav";
-  return input + ".wav";
-}
-
 // The file waits for a key that nobody will press: an Enter comes a minute later, so that
 // every wait ends.
 void type_enter_later() {
@@ -70,7 +62,7 @@ int run_wav(const Args& args) {
     std::fprintf(stderr, "%s", usage);
     return 2;
   }
-  if (output.empty()) output = default_output(input);
+  if (output.empty()) output = output_name(input, ".wav");
   FILE* f = std::fopen(input.c_str(), "rb");
   if (!f) {
     std::fprintf(stderr, "voqtool wav: cannot read %s\n", input.c_str());

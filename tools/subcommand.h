@@ -23,4 +23,8 @@ struct Registration {
   explicit Registration(const Subcommand& cmd) { register_subcommand(cmd); }
 };
 
+// The default output name of a subcommand: the input's name (directory kept) with its
+// extension, if its file name has one, replaced by `ext` (".png", ".wav").
+std::string output_name(const std::string& input, const char* ext);
+
 }  // namespace voqtool

@@ -15,6 +15,13 @@ static std::vector<Subcommand>& subcommands() {
 
 void register_subcommand(const Subcommand& cmd) { subcommands().push_back(cmd); }
 
+std::string output_name(const std::string& input, const char* ext) {
+  const size_t slash = input.find_last_of('/');
+  const size_t dot = input.find_last_of('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) return input.substr(0, dot) + ext;
+  return input + ext;
+}
+
 static void print_usage(FILE* to) {
   std::fprintf(to, "usage: voqtool COMMAND [ARGS]\n\ncommands:\n");
   auto list = subcommands();
