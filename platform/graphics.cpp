@@ -53,16 +53,7 @@ static uint32_t figure_number = 0;
 
 Figure::Figure(int color, bool xor_mode)
     : st_(the_state), pix_(active_pixels()), color_(uint8_t(color & 15)), xor_(xor_mode) {
-  if (xor_) {
-    if (!figure_marks) {
-      figure_marks.reset(new uint32_t[kScreenWidth * 480]);
-      std::memset(figure_marks.get(), 0, sizeof(uint32_t) * kScreenWidth * 480);
-    }
-    if (++figure_number == 0) {  // wrapped: old marks could match again
-      std::memset(figure_marks.get(), 0, sizeof(uint32_t) * kScreenWidth * 480);
-      figure_number = 1;
-    }
-  }
+  if (xor_) next_stamp(figure_marks, figure_number);
 }
 
 Figure::~Figure() {

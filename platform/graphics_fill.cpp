@@ -32,16 +32,8 @@ void floodfill(int x, int y, int border) {
   uint8_t* const pix = active_pixels();
   const uint8_t bc = uint8_t(border & 15);
   if (pix[y * kScreenWidth + x] == bc) return;
-  if (!fill_marks) {
-    fill_marks.reset(new uint8_t[kScreenWidth * 480]);
-    std::memset(fill_marks.get(), 0, kScreenWidth * 480);
-  }
-  if (++fill_stamp == 0) {
-    std::memset(fill_marks.get(), 0, kScreenWidth * 480);
-    fill_stamp = 1;
-  }
+  const uint8_t stamp = next_stamp(fill_marks, fill_stamp);
   uint8_t* const marks = fill_marks.get();
-  const uint8_t stamp = fill_stamp;
   auto open = [&](int i) { return marks[i] != stamp && pix[i] != bc; };
   const int cl = s.clip_left, cr = s.clip_right, ct = s.clip_top, cb = s.clip_bottom;
   int ymin = y, ymax = y;

@@ -1,8 +1,10 @@
 // Internal to the graphics library: its settings and the pixel primitives every drawing
 // module shares (clipping to the viewport, write modes, fill patterns, the XOR figure mask).
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "platform/display.h"
 #include "platform/graphics.h"
@@ -54,6 +56,20 @@ inline bool inside(const State& s, int x, int y) {
 // for a clear one.
 inline uint8_t pattern_color(const State& s, int x, int y) {
   return (s.fillrows[y & 7] >> (7 - (x & 7))) & 1 ? uint8_t(s.fillcolor) : 0;
+}
+
+// Next stamp of a per-pixel mask for a full-height page, the mask made on first use: a cell
+// holds the stamp of the last drawing that marked it. 0 is never a stamp, so a fresh mask marks
+// nothing; when the stamps wrap the mask is cleared, so that old marks cannot match again.
+template <class T>
+T next_stamp(std::unique_ptr<T[]>& marks, T& stamp) {
+  constexpr size_t kCells = size_t(kScreenWidth) * 480;
+  if (!marks) marks.reset(new T[kCells]());
+  if (++stamp == 0) {
+    std::fill_n(marks.get(), kCells, T(0));
+    stamp = 1;
+  }
+  return stamp;
 }
 
 // Fills the absolute span x0..x1 of row y with the fill pattern (clipped; no touch).
