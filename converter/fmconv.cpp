@@ -2,7 +2,6 @@
 #include "converter/fmconv.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "converter/bank.h"
 #include "converter/mus_player.h"

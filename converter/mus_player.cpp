@@ -7,7 +7,6 @@
 #include "fm/adlib.h"
 #include "fm/timer.h"
 #include "platform/dos.h"
-#include "platform/ports.h"
 #include "platform/terminal.h"
 
 namespace fmconv {

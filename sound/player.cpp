@@ -3,8 +3,6 @@
 
 #include "fm/outchip.h"
 #include "fm/timer.h"
-#include "platform/dos.h"
-#include "platform/ports.h"
 
 namespace voqbrush {
 

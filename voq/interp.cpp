@@ -2,7 +2,6 @@
 #include "voq/interp.h"
 
 #include <array>
-#include <cstring>
 
 #include "platform/machine.h"
 #include "sound/commands.h"
