@@ -1,6 +1,4 @@
 // Rendering a register stream through the chip with the bus time of each write.
-#include <cmath>
-
 #include "platform/opl3812.h"
 
 namespace pc {
@@ -36,8 +34,7 @@ bool opl_render_stream(const uint8_t* data, size_t size, double write_us, std::v
     }
     // The sample grid puts the write at sample floor(time); the chip's slots take it in at
     // their own turns around that time (some in the sample before).
-    double time = static_cast<double>(wait_sample) + std::floor(writes_after * samples_per_write);
-    time += writes_after * samples_per_write - std::floor(writes_after * samples_per_write);
+    double time = static_cast<double>(wait_sample) + static_cast<double>(writes_after) * samples_per_write;
     writes_after++;
     generate_to(Ym3812::write_sample(time));
     chip.write(reg, static_cast<uint8_t>(value), time - static_cast<double>(at));
