@@ -114,12 +114,7 @@ int64_t machine_epoch_at_reset() { return epoch_reset; }
 
 // Runs the handler of vector 8 on this thread with interrupts disabled, as the processor
 // accepts IRQ0; the handler's own return restores the flag.
-static void run_clock_handler() {
-  bool was_enabled = save_and_disable();
-  isr_t handler = getvect(8);
-  if (handler) handler();
-  restore_interrupts(was_enabled);
-}
+static void run_clock_handler() { machine_raise_interrupt(8); }
 
 // Virtual time: delivers a requested IRQ0 if the processor would take it now.
 static void virtual_try_deliver() {
