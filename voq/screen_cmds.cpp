@@ -22,11 +22,7 @@ void cmd_I(gr_group&) {
     pc::graphdefaults();
     pc::setvisualpage(0);
     pc::setactivepage(0);
-    p_marker[0] = 0;
-    p_marker[1] = 1;
-    for (auto& c : C_color) c = 15;
-    fill_pattern_num = 1;
-    write_mode = 0;
+    reset_draw_state();
     VOQ_rez = 2;
   } else {
     for (int i = 0; i < 16; ++i) pc::setpalette(i, sys_color[i]);
