@@ -31,6 +31,14 @@ uint8_t x_off_char = 19;
 int16_t x_times_x = 1;
 int16_t previous_palette[16];
 
+// The flow-control characters and counts as they are at start (XON 17, XOFF 19, once each).
+static void default_flow_chars() {
+  x_on_char = 17;
+  x_times = 1;
+  x_off_char = 19;
+  x_times_x = 1;
+}
+
 void reset_input_state() {
   std::memset(mem_key, 0, sizeof mem_key);
   mem_key_ct = 0;
@@ -43,10 +51,7 @@ void reset_input_state() {
   pc_step_y = 6;
   ad_sync = 0;
   x_on = 1;
-  x_on_char = 17;
-  x_times = 1;
-  x_off_char = 19;
-  x_times_x = 1;
+  default_flow_chars();
   std::memset(previous_palette, 0, sizeof previous_palette);
 }
 
@@ -232,10 +237,7 @@ static void flow_control() {
     x_off_char = static_cast<uint8_t>(value(0));
     x_times_x = value(0);
   } else if (mode > 3) {
-    x_on_char = 17;
-    x_off_char = 19;
-    x_times = 1;
-    x_times_x = 1;
+    default_flow_chars();
   }
 }
 
