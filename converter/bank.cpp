@@ -176,8 +176,9 @@ int AddTimbre(const char* timbreName, int16_t* timbIndex, const int16_t* timbreD
 int CloseBank(BankPtr bankPtr) {
   int result = 1;
   if (bankPtr->modified) {
-    uint32_t size = packed_size(nr_timbre(bankPtr->timbBank));
-    if (size > bankPtr->bankSize) size = bankPtr->bankSize;
+    // The whole image goes back: for a packed bank that is 6 + 65 x nrTimbre bytes; a loaded
+    // bank whose definitions lie further along keeps them (a timbre replaced there included).
+    uint32_t size = bankPtr->bankSize;
     if (std::fseek(bankPtr->fileId, 0, SEEK_SET) != 0 ||
         std::fwrite(bankPtr->timbBank, 1, size, bankPtr->fileId) != size)
       result = 0;

@@ -146,6 +146,33 @@ TEST(Bank, AddingToAnExistingBankMovesTheDefinitions) {
   EXPECT_EQ(read_file(path), bank_bytes({"ONE", "TWO", "THREE", "FOUR"}, {timbre(0), timbre(1), timbre(2), four}));
 }
 
+TEST(Bank, ReplacingATimbreOfABankWithAGapBeforeItsDefinitionsReachesTheFile) {
+  Scratch s;
+  std::string path = s.path("G.SND");
+  // Ten unused bytes between the names and the definitions; offsetDef says where they are.
+  Bytes b = bank_bytes({"ONE", "TWO"}, {timbre(0), timbre(1)});
+  const size_t names_end = 6 + 9 * 2;
+  b.insert(b.begin() + static_cast<long>(names_end), 10, 0xEE);
+  b[4] = static_cast<uint8_t>(names_end + 10);
+  b[5] = 0;
+  write_file(path, b);
+  BankPtr bank = fmconv::OpenBank(path.c_str(), 0);
+  ASSERT_TRUE(bank && fmconv::LoadBank(bank));
+  int16_t index = -1;
+  Timbre two = timbre(7);
+  ASSERT_EQ(fmconv::AddTimbre("TWO", &index, two.data(), bank), 1);
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(fmconv::CloseBank(bank), 1);
+
+  bank = fmconv::OpenBank(path.c_str(), 0);
+  ASSERT_NE(bank, nullptr);
+  int16_t n = 1, def[28];
+  ASSERT_EQ(fmconv::GetTimbre("", &n, def, bank), 1);
+  EXPECT_EQ(Timbre(def, def + 28), two);
+  EXPECT_EQ(read_file(path).size(), b.size());
+  fmconv::CloseBank(bank);
+}
+
 TEST(Bank, ClosingAnUnchangedBankLeavesTheFileAlone) {
   Scratch s;
   std::string path = s.path("B.SND");
