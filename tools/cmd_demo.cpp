@@ -209,7 +209,7 @@ int run(const Args& args) {
   return 0;
 }
 
-const Registration reg({"demo", "[-o FILE.png]  draw the graphics demonstration sheet", run});
+const Registration reg({"demo", "[-o FILE.png]: draw the graphics demonstration sheet", run});
 
 }  // namespace
 }  // namespace voqtool

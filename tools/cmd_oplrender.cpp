@@ -90,7 +90,7 @@ int run(const Args& args) {
   return 0;
 }
 
-const Registration registration({"oplrender", "STREAM.bin [-o FILE.wav] [--write-us U]  render a register stream through the FM chip", run});
+const Registration registration({"oplrender", "STREAM.bin [-o FILE.wav] [--write-us U]: render a register stream through the FM chip", run});
 
 }  // namespace
 
