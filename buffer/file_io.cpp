@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "buffer/cmd_buffer.h"
-#include "platform/dos.h"
+#include "platform/machine/dos.h"
 #include "voq/trace.h"
 
 namespace voqbrush {

@@ -7,9 +7,9 @@
 #include "converter/mus_player.h"
 #include "fm/adlib.h"
 #include "fm/timer.h"
-#include "platform/dos.h"
-#include "platform/ports.h"
-#include "platform/terminal.h"
+#include "platform/machine/dos.h"
+#include "platform/machine/ports.h"
+#include "platform/host/terminal.h"
 
 namespace fmconv {
 

@@ -1,9 +1,9 @@
 // The fmconv program: the converter on an emulated PC that runs in real time, with the
 // terminal it is started from as its keyboard and the host's audio device as its speaker.
 #include "converter/fmconv.h"
-#include "platform/audio.h"
-#include "platform/dos.h"
-#include "platform/machine.h"
+#include "platform/audio/audio.h"
+#include "platform/machine/dos.h"
+#include "platform/machine/machine.h"
 
 int main(int argc, char** argv) {
   pc::MachineConfig config;

@@ -6,8 +6,8 @@
 
 #include "fm/adlib.h"
 #include "fm/timer.h"
-#include "platform/dos.h"
-#include "platform/terminal.h"
+#include "platform/machine/dos.h"
+#include "platform/host/terminal.h"
 
 namespace fmconv {
 

@@ -3,7 +3,7 @@
 #include "fm/adlib.h"
 
 #include "fm/outchip.h"
-#include "platform/ports.h"
+#include "platform/machine/ports.h"
 
 namespace FM_NS {
 

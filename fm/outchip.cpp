@@ -1,7 +1,7 @@
 // Chip output: the select-then-data pair of one YM3812 register write.
 #include "fm/outchip.h"
 
-#include "platform/ports.h"
+#include "platform/machine/ports.h"
 
 namespace FM_NS {
 

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "platform/dos.h"
-#include "platform/ports.h"
+#include "platform/machine/dos.h"
+#include "platform/machine/ports.h"
 
 namespace FM_NS {
 

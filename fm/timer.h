@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/ports.h"
+#include "platform/machine/ports.h"
 
 namespace FM_NS {
 

@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "buffer/cmd_buffer.h"
-#include "platform/host.h"
-#include "platform/machine.h"
+#include "platform/host/host.h"
+#include "platform/machine/machine.h"
 #include "voq/loops.h"
 #include "voq/reader.h"
 #include "voq/replay.h"

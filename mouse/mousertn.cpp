@@ -1,8 +1,8 @@
 // MOUSERTN: wrappers over the INT 33h mouse driver functions.
 #include "mouse/mousertn.h"
 
-#include "platform/dos.h"
-#include "platform/ports.h"
+#include "platform/machine/dos.h"
+#include "platform/machine/ports.h"
 
 namespace voqbrush {
 

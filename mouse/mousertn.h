@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/mouse_driver.h"
+#include "platform/machine/mouse_driver.h"
 
 namespace voqbrush {
 

@@ -5,7 +5,7 @@
 
 #include "fm/adlib.h"
 #include "fm/timer.h"
-#include "platform/dos.h"
+#include "platform/machine/dos.h"
 #include "sound/player.h"
 #include "voq/reader.h"
 

@@ -11,7 +11,7 @@
 
 #include "converter/fmconv.h"
 #include "fm/timer.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tools/subcommand.h"
 
 namespace voqtool {

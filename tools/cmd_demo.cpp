@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/graphics.h"
-#include "platform/machine.h"
+#include "platform/machine/dos.h"
+#include "platform/graphics/graphics.h"
+#include "platform/machine/machine.h"
 #include "tools/subcommand.h"
 
 namespace voqtool {

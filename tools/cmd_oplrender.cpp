@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/opl3812.h"
+#include "platform/opl/opl3812.h"
 #include "tools/subcommand.h"
 
 namespace voqtool {

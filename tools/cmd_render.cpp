@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/machine.h"
+#include "platform/graphics/graphics.h"
+#include "platform/machine/machine.h"
 #include "tools/replay_args.h"
 #include "tools/subcommand.h"
 #include "voq/replay.h"

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "platform/host/host.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/machine.h"
 #include "tools/replay_args.h"
 #include "tools/subcommand.h"
 #include "voq/replay.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/machine.h"
+#include "platform/machine/dos.h"
+#include "platform/machine/machine.h"
 #include "tools/subcommand.h"
 #include "voq/replay.h"
 #include "voq/session.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tools/subcommand.h"
 
 namespace voqtool {

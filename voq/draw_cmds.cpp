@@ -2,8 +2,8 @@
 // gives them: h horizontal (value(1)), v vertical (value(2), scaled), n plain (value(0)).
 #include <cstdint>
 
-#include "platform/dos.h"
-#include "platform/graphics.h"
+#include "platform/machine/dos.h"
+#include "platform/graphics/graphics.h"
 #include "sound/effects.h"
 #include "voq/commands.h"
 #include "voq/draw_state.h"

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "platform/dos.h"
-#include "platform/graphics.h"
+#include "platform/machine/dos.h"
+#include "platform/graphics/graphics.h"
 #include "sound/player.h"
 #include "voq/commands.h"
 #include "voq/draw_state.h"

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "sound/commands.h"
 #include "sound/player.h"
 #include "voq/commands.h"

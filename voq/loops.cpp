@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/dos.h"
+#include "platform/machine/dos.h"
 #include "voq/reader.h"
 
 namespace voqbrush {

@@ -1,8 +1,8 @@
 // Markers, fill patterns and cursor keys.
 #include "voq/markers.h"
 
-#include "platform/dos.h"
-#include "platform/graphics.h"
+#include "platform/machine/dos.h"
+#include "platform/graphics/graphics.h"
 #include "voq/draw_state.h"
 
 namespace voqbrush {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "buffer/cmd_buffer.h"
-#include "platform/dos.h"
+#include "platform/machine/dos.h"
 #include "voq/draw_state.h"
 #include "voq/loops.h"
 #include "voq/trace.h"

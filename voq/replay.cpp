@@ -3,8 +3,8 @@
 
 #include "buffer/cmd_buffer.h"
 #include "mouse/mousertn.h"
-#include "platform/dos.h"
-#include "platform/graphics.h"
+#include "platform/machine/dos.h"
+#include "platform/graphics/graphics.h"
 #include "voq/interp.h"
 #include "voq/reader.h"
 #include "voq/trace.h"

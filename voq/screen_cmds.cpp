@@ -1,6 +1,6 @@
 // Screen modes, pages and image copies: 'I' initialises the drawing state, 'R' switches the
 // resolution, 'G' selects pages and copies rectangles through blitbuff.
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 #include "voq/commands.h"
 #include "voq/draw_state.h"
 #include "voq/reader.h"

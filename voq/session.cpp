@@ -8,7 +8,7 @@
 #include "fm/adlib.h"
 #include "fm/timer.h"
 #include "mouse/mousertn.h"
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 #include "sound/player.h"
 #include "voq/commands.h"
 #include "voq/draw_state.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/dos.h"
+#include "platform/machine/dos.h"
 
 namespace voqbrush {
 

@@ -9,7 +9,7 @@
 
 #include "converter/fmconv.h"
 #include "fm/outchip.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tools/subcommand.h"
 
 namespace voqtool {

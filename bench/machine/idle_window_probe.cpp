@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
-#include "platform/dos.h"
-#include "platform/graphics.h"
-#include "platform/machine.h"
-#include "platform/mouse_driver.h"
+#include "platform/machine/dos.h"
+#include "platform/graphics/graphics.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/mouse_driver.h"
 
 static double cpu_seconds() {
   rusage u{};

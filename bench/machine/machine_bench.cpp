@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "fm/timer.h"
-#include "platform/dos.h"
-#include "platform/graphics.h"
-#include "platform/machine.h"
-#include "platform/machine_parts.h"
-#include "platform/ports.h"
+#include "platform/machine/dos.h"
+#include "platform/graphics/graphics.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/machine_parts.h"
+#include "platform/machine/ports.h"
 
 namespace benchtimer {
 

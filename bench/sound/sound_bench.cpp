@@ -6,11 +6,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/dos.h"
-#include "platform/machine.h"
-#include "platform/ports.h"
-#include "platform/speaker.h"
+#include "platform/audio/audio.h"
+#include "platform/machine/dos.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/ports.h"
+#include "platform/audio/speaker.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "buffer/cmd_buffer.h"
-#include "platform/graphics.h"
-#include "platform/machine.h"
+#include "platform/graphics/graphics.h"
+#include "platform/machine/machine.h"
 #include "voq/replay.h"
 #include "voq/session.h"
 

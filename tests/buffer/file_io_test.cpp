@@ -11,8 +11,8 @@
 
 #include "buffer/cmd_buffer.h"
 #include "buffer/file_io.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/machine.h"
 #include "voq/trace.h"
 
 namespace voqbrush {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "buffer/cmd_buffer.h"
-#include "platform/machine.h"
-#include "platform/speaker.h"
+#include "platform/machine/machine.h"
+#include "platform/audio/speaker.h"
 #include "sound/effects.h"
 
 namespace voqbrush {

@@ -6,8 +6,8 @@
 #include "fixtures.h"
 #include "fm/adlib.h"
 #include "fm/timer.h"
-#include "platform/machine.h"
-#include "platform/ports.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/ports.h"
 
 namespace {
 

@@ -111,9 +111,9 @@ Voq parse_voq(const Bytes& file) {
 
 #include "converter/fmconv.h"
 #include "fm/timer.h"
-#include "platform/host.h"
-#include "platform/machine.h"
-#include "platform/ports.h"
+#include "platform/host/host.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/ports.h"
 
 namespace fixtures {
 

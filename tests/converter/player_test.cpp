@@ -4,7 +4,7 @@
 #include "converter/mus_player.h"
 #include "fixtures.h"
 #include "fm/adlib.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/dos.h"
-#include "platform/machine.h"
-#include "platform/ports.h"
+#include "platform/audio/audio.h"
+#include "platform/machine/dos.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/ports.h"
 #include "recorded.h"
 #include "tests/sound/measure.h"
 

@@ -1,6 +1,6 @@
 #include "recorded.h"
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 namespace drvtest {
 

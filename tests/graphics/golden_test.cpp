@@ -13,8 +13,8 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
-#include "platform/display.h"
-#include "platform/graphics.h"
+#include "platform/graphics/display.h"
+#include "platform/graphics/graphics.h"
 #include "tests/graphics/graphics_start.h"
 
 using namespace pc;

@@ -2,7 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 
 inline void start(int mode) {
   pc::graphics_reset(pc::Adapter::VGA);

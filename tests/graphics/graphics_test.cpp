@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/graphics.h"
+#include "platform/graphics/display.h"
+#include "platform/graphics/graphics.h"
 #include "tests/graphics/graphics_start.h"
 
 using namespace pc;

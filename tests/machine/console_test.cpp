@@ -10,12 +10,12 @@
 #include <stb/stb_image.h>
 
 #include "console_font.h"
-#include "platform/display.h"
-#include "platform/dos.h"
-#include "platform/graphics.h"
-#include "platform/host.h"
-#include "platform/machine.h"
-#include "platform/ports.h"
+#include "platform/graphics/display.h"
+#include "platform/machine/dos.h"
+#include "platform/graphics/graphics.h"
+#include "platform/host/host.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/ports.h"
 
 using namespace pc;
 

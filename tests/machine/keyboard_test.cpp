@@ -6,11 +6,11 @@
 
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/ports.h"
+#include "platform/machine/dos.h"
+#include "platform/host/host.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/ports.h"
 
 using namespace pc;
 

@@ -9,14 +9,14 @@
 
 #include <stb/stb_image.h>
 
-#include "platform/display.h"
-#include "platform/dos.h"
-#include "platform/graphics.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/mouse_driver.h"
-#include "platform/ports.h"
+#include "platform/graphics/display.h"
+#include "platform/machine/dos.h"
+#include "platform/graphics/graphics.h"
+#include "platform/host/host.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/mouse_driver.h"
+#include "platform/machine/ports.h"
 
 using namespace pc;
 

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "mouse/mousertn.h"
-#include "platform/graphics.h"
-#include "platform/machine.h"
-#include "platform/display.h"
-#include "platform/host.h"
-#include "platform/mouse_driver.h"
-#include "platform/ports.h"
+#include "platform/graphics/graphics.h"
+#include "platform/machine/machine.h"
+#include "platform/graphics/display.h"
+#include "platform/host/host.h"
+#include "platform/machine/mouse_driver.h"
+#include "platform/machine/ports.h"
 
 using namespace voqbrush;
 

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/fm_card.h"
-#include "platform/opl3812.h"
+#include "platform/opl/fm_card.h"
+#include "platform/opl/opl3812.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/opl3812.h"
+#include "platform/opl/opl3812.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The mixed audio output in virtual time: speaker and chip at the samples of their machine
 // time, in memory and in a WAV file, measured by frequency, level and timing.
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include "fm/outchip.h"
-#include "platform/dos.h"
+#include "platform/machine/dos.h"
 #include "tests/sound/fixture.h"
 #include "tests/sound/measure.h"
 

@@ -3,7 +3,7 @@
 #include "sound/commands.h"
 
 #include "fm/timer.h"
-#include "platform/dos.h"
+#include "platform/machine/dos.h"
 #include "tests/sound/fixture.h"
 #include "voq/interp.h"
 

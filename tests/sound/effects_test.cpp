@@ -3,7 +3,7 @@
 #include "sound/effects.h"
 
 #include "fm/timer.h"
-#include "platform/dos.h"
+#include "platform/machine/dos.h"
 #include "tests/sound/fixture.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "buffer/cmd_buffer.h"
-#include "platform/audio.h"
-#include "platform/machine.h"
-#include "platform/speaker.h"
+#include "platform/audio/audio.h"
+#include "platform/machine/machine.h"
+#include "platform/audio/speaker.h"
 #include "sound/player.h"
 #include "voq/reader.h"
 #include "voq/session.h"

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "fm/timer.h"
-#include "platform/dos.h"
+#include "platform/machine/dos.h"
 #include "tests/sound/fixture.h"
 
 namespace {

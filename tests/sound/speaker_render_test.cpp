@@ -1,7 +1,7 @@
 // The speaker's square wave as rendered: frequency, level, timing to the cycle, gate rules.
 #include <gtest/gtest.h>
 
-#include "platform/speaker.h"
+#include "platform/audio/speaker.h"
 #include "tests/sound/measure.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fm/timer.h"
-#include "platform/machine.h"
-#include "platform/ports.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/ports.h"
 
 namespace rttimer {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "fm/timer.h"
-#include "platform/dos.h"
-#include "platform/machine.h"
-#include "platform/ports.h"
+#include "platform/machine/dos.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/ports.h"
 
 namespace timertest {
 

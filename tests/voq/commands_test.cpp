@@ -1,8 +1,8 @@
 // Drawing and style commands: parameters, corrections and what they leave behind.
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/host.h"
+#include "platform/machine/dos.h"
+#include "platform/host/host.h"
 #include "voq/draw_state.h"
 #include "voq_fixture.h"
 

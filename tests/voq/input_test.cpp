@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/host.h"
+#include "platform/host/host.h"
 #include "voq/draw_state.h"
 #include "voq/input_cmds.h"
 #include "voq/markers.h"

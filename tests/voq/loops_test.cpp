@@ -1,7 +1,7 @@
 // Loops: the examples of the language, gangs, the '|' and '@' types, the end test and keys.
 #include <string>
 
-#include "platform/host.h"
+#include "platform/host/host.h"
 #include "voq/draw_state.h"
 #include "voq/interp.h"
 #include "voq/loops.h"

@@ -2,8 +2,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/host.h"
+#include "platform/machine/dos.h"
+#include "platform/host/host.h"
 #include "voq/draw_state.h"
 #include "voq/markers.h"
 #include "voq_fixture.h"

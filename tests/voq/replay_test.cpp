@@ -1,7 +1,7 @@
 // The replay driver: text output, "I#" finding, the held-back 'I', form feeds, keys.
 #include <string>
 
-#include "platform/host.h"
+#include "platform/host/host.h"
 #include "voq_fixture.h"
 
 namespace voqbrush {

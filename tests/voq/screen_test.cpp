@@ -1,7 +1,7 @@
 // Screen modes, pages and image copies.
 #include <string>
 
-#include "platform/display.h"
+#include "platform/graphics/display.h"
 #include "voq/draw_state.h"
 #include "voq_fixture.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "buffer/cmd_buffer.h"
-#include "platform/dos.h"
-#include "platform/graphics.h"
-#include "platform/machine.h"
+#include "platform/machine/dos.h"
+#include "platform/graphics/graphics.h"
+#include "platform/machine/machine.h"
 #include "voq/reader.h"
 #include "voq/replay.h"
 #include "voq/session.h"

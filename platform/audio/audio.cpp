@@ -1,0 +1,404 @@
+// The mixer: chip and speaker rendered on one sample grid and sent to the chosen output.
+#include "platform/audio/audio.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+#include "platform/opl/fm_card.h"
+#include "platform/machine/machine.h"
+#include "platform/audio/speaker.h"
+
+namespace pc {
+
+namespace {
+
+// Samples rendered at a time for a file or memory capture while time runs on.
+constexpr uint64_t kBlock = 4096;
+// Samples the device asks for per callback (about 5 ms), and how far behind the machine's
+// clock the device plays, so that every change of a stretch is known when it is rendered.
+constexpr int kDeviceBuffer = 256;
+constexpr uint64_t kDeviceLag = kDeviceBuffer + 200;
+// The device follows the machine's clock: when its position, averaged over some callbacks so
+// that the callbacks' own jitter does not count, is off by more than kDeviceNudge, it nudges
+// a sample; off by more than kDeviceJump it jumps (after a stall of the host, or time that
+// leapt ahead).
+constexpr int64_t kDeviceNudge = 25;   // about 0.5 ms
+constexpr int kMaxCorrection = 8;      // samples a callback at most
+constexpr int64_t kDeviceJump = 2500;  // about 50 ms
+
+// Guards the output state below against the audio thread.
+std::recursive_mutex lock;
+// Where the sound goes.
+AudioSink sink = AudioSink::None;
+// Next grid sample to render.
+uint64_t next_sample = 0;
+// The WAV file being written, whether a write to it failed, and the samples written to it.
+FILE* wav = nullptr;
+bool wav_failed = false;
+uint64_t wav_frames = 0;
+// The memory capture.
+std::vector<int16_t> memory;
+// The latest samples written to a file or memory, for audio_recent_peak.
+std::vector<int16_t> recent;
+// The open host device (0 when none) and whether this module started SDL's audio.
+SDL_AudioDeviceID device = 0;
+bool sdl_audio_started = false;
+// Machine time from which a capture has a block to render or its limit to report (never
+// while there is none).
+std::atomic<uint64_t> capture_due{UINT64_MAX};
+// The capture's limit: when it is next reported, and to whom.
+uint64_t limit_due = UINT64_MAX;
+void (*limit_reached)() = nullptr;
+
+// When audio_advance next has something to do.
+void schedule_capture() {
+  uint64_t due = UINT64_MAX;
+  if (sink == AudioSink::Wav || sink == AudioSink::Memory) {
+    due = std::min((next_sample + kBlock) * kAudioCyclesPerSample, limit_reached ? limit_due : UINT64_MAX);
+  }
+  capture_due.store(due, std::memory_order_relaxed);
+}
+// The device's offset from where the clock wants it, averaged over callbacks (in samples).
+double device_drift = 0;
+// How the device kept up (see AudioDeviceStats), and the sum behind the mean lag.
+AudioDeviceStats stats;
+double lag_sum = 0;
+// Scratch for a device stretch that is stretched to the callback's length.
+std::vector<int16_t> scratch_out;
+// Scratch for one rendered stretch.
+std::vector<int32_t> scratch;
+
+// Scratch for the chip's samples.
+std::vector<int16_t> chip_samples;
+
+// Adds the chip's grid samples [first, first + n) to acc. The chip makes its samples in
+// order from machine time 0; any it made before `first` were let pass unheard.
+void mix_chip(int32_t* acc, size_t n, uint64_t first) {
+  const uint64_t made = fm_card_rendered_samples();
+  if (made < first) fm_card_render(nullptr, size_t(first - made), first * kAudioCyclesPerSample);
+  chip_samples.assign(n, 0);
+  const size_t got = fm_card_render(chip_samples.data(), n, (first + n) * kAudioCyclesPerSample);
+  // A chip that is already past part of the stretch (it was rendered for another output) adds
+  // only what it made now, at the end of the stretch.
+  const size_t skip = n - got;
+  for (size_t i = 0; i < got; ++i) acc[skip + i] += chip_samples[i];
+}
+
+// Renders grid samples [first, first + n) of the whole mix into out.
+void mix(int16_t* out, size_t n, uint64_t first) {
+  scratch.assign(n, 0);
+  mix_chip(scratch.data(), n, first);
+  speaker_render(scratch.data(), n, first * kAudioCyclesPerSample, kAudioCyclesPerSample,
+                 kSpeakerAmplitude);
+  for (size_t i = 0; i < n; ++i) out[i] = int16_t(std::clamp(scratch[i], -32768, 32767));
+}
+
+void put_le(uint8_t* p, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+bool write_wav_header(uint64_t frames) {
+  uint8_t h[44];
+  const uint32_t data_bytes = uint32_t(std::min<uint64_t>(frames * 2, 0xFFFFFFFFu - 36));
+  std::memcpy(h, "RIFF", 4);
+  put_le(h + 4, 36 + data_bytes, 4);
+  std::memcpy(h + 8, "WAVEfmt ", 8);
+  put_le(h + 16, 16, 4);            // fmt chunk size
+  put_le(h + 20, 1, 2);             // PCM
+  put_le(h + 22, 1, 2);             // mono
+  put_le(h + 24, kAudioRate, 4);
+  put_le(h + 28, kAudioRate * 2, 4);
+  put_le(h + 32, 2, 2);             // block align
+  put_le(h + 34, 16, 2);            // bits per sample
+  std::memcpy(h + 36, "data", 4);
+  put_le(h + 40, data_bytes, 4);
+  return std::fseek(wav, 0, SEEK_SET) == 0 && std::fwrite(h, 1, 44, wav) == 44;
+}
+
+void keep_recent(const int16_t* s, size_t n) {
+  constexpr size_t kKeep = kAudioRate;  // one second
+  recent.insert(recent.end(), s, s + n);
+  if (recent.size() > 2 * kKeep) recent.erase(recent.begin(), recent.end() - kKeep);
+}
+
+// Renders a capture up to grid sample `until`.
+void render_capture(uint64_t until) {
+  std::vector<int16_t> block;
+  while (next_sample < until) {
+    const size_t n = size_t(std::min<uint64_t>(until - next_sample, kBlock));
+    block.resize(n);
+    mix(block.data(), n, next_sample);
+    next_sample += n;
+    keep_recent(block.data(), n);
+    if (sink == AudioSink::Memory) {
+      memory.insert(memory.end(), block.begin(), block.end());
+    } else if (wav) {
+      // Samples go out little-endian whatever the host is.
+      std::vector<uint8_t> bytes(n * 2);
+      for (size_t i = 0; i < n; ++i) put_le(&bytes[2 * i], uint16_t(block[i]), 2);
+      if (std::fwrite(bytes.data(), 1, bytes.size(), wav) != bytes.size()) wav_failed = true;
+      wav_frames += n;
+    }
+  }
+}
+
+// The device's callback, on the host's audio thread: renders the stretch that lies
+// kDeviceLag samples behind the machine's clock, keeping the stream continuous.
+void device_callback(void*, Uint8* stream, int len) {
+  int16_t* out = reinterpret_cast<int16_t*>(stream);
+  const size_t n = size_t(len) / 2;
+  std::lock_guard<std::recursive_mutex> g(lock);
+  if (sink != AudioSink::Device) {
+    std::memset(stream, 0, size_t(len));
+    return;
+  }
+  const uint64_t now = audio_sample_at(machine_cycles());
+  const int64_t ideal = int64_t(now) - int64_t(kDeviceLag);
+  int64_t off = ideal - int64_t(next_sample);
+  if (off < -kDeviceJump) {
+    // Far ahead of the clock (it was set back): silence until it has caught up, since what
+    // was rendered cannot be taken back.
+    ++stats.jumps;
+    std::memset(stream, 0, size_t(len));
+    return;
+  }
+  if (off > kDeviceJump) {
+    // Far behind (the host stalled, or time leapt): go on from where the clock is. The sources
+    // catch up by themselves: the chip lets the skipped samples pass unheard, the speaker
+    // applies the changes it missed at once.
+    ++stats.jumps;
+    next_sample = uint64_t(ideal);
+    off = 0;
+    device_drift = 0;
+  }
+  if (next_sample + n > now) {
+    // The stretch would reach past the clock (the device fills its buffers in a burst when it
+    // starts): silence, so that nothing is played before it has happened.
+    ++stats.waits;
+    std::memset(stream, 0, size_t(len));
+    return;
+  }
+  device_drift += (double(off) - device_drift) / 16;
+  // Off by more than kDeviceNudge on average: take in a few samples more (behind the clock)
+  // or fewer (ahead) and stretch them to the callback's length, a pitch change of at most
+  // 3 % for as long as it takes to follow the clock again.
+  int correction = 0;
+  if (device_drift > kDeviceNudge || device_drift < -kDeviceNudge) {
+    correction = int(std::clamp<double>(device_drift / 8, -kMaxCorrection, kMaxCorrection));
+    if (correction == 0) correction = device_drift > 0 ? 1 : -1;
+    ++stats.nudges;
+    device_drift -= correction;
+  }
+  const size_t m = n + correction;
+  if (correction == 0 || n < 2) {
+    mix(out, n, next_sample);
+    next_sample += n;
+  } else {
+    scratch_out.resize(m);
+    mix(scratch_out.data(), m, next_sample);
+    next_sample += m;
+    for (size_t i = 0; i < n; ++i) {
+      const double at = double(i) * double(m - 1) / double(n - 1);
+      const size_t k = size_t(at);
+      const double frac = at - double(k);
+      const double v = k + 1 < m ? scratch_out[k] * (1 - frac) + scratch_out[k + 1] * frac
+                                 : scratch_out[k];
+      out[i] = int16_t(std::lround(v));
+    }
+  }
+  const int64_t lag = int64_t(now) - int64_t(next_sample);
+  if (stats.callbacks == 0 || lag < stats.lag_min) stats.lag_min = lag;
+  if (stats.callbacks == 0 || lag > stats.lag_max) stats.lag_max = lag;
+  ++stats.callbacks;
+  lag_sum += double(lag);
+  stats.lag_mean = lag_sum / double(stats.callbacks);
+}
+
+// The ALSA library reports to standard error every step of a failed search for a sound card;
+// on a host without one the program runs on silently, so those reports are kept quiet. SDL
+// loads the library itself; its error handler is one for the whole process.
+void quiet_alsa(const char*, int, const char*, int, const char*, ...) {}
+void silence_alsa_reports() {
+  static void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (!lib) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(quiet_alsa);
+}
+
+void close_device() {
+  if (device) {
+    SDL_CloseAudioDevice(device);
+    device = 0;
+  }
+  if (sdl_audio_started) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl_audio_started = false;
+  }
+}
+
+// Starts a capture or the device: the grid position begins at the machine's current time.
+void begin(AudioSink to) {
+  next_sample = audio_sample_at(machine_cycles());
+  memory.clear();
+  recent.clear();
+  sink = to;
+  speaker_listen(true);
+  schedule_capture();
+}
+
+}  // namespace
+
+uint64_t audio_sample_at(uint64_t cycles) {
+  return (cycles + kAudioCyclesPerSample - 1) / kAudioCyclesPerSample;
+}
+
+// Opens SDL's audio with the driver SDL picks, or with the named one; returns the device.
+static SDL_AudioDeviceID open_sdl_device(const char* driver, SDL_AudioSpec* have) {
+  if (!SDL_WasInit(SDL_INIT_AUDIO)) {
+    if (driver) SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
+    const int failed = SDL_InitSubSystem(SDL_INIT_AUDIO);
+    if (driver) SDL_SetHint(SDL_HINT_AUDIODRIVER, "");
+    if (failed) return 0;
+    sdl_audio_started = true;
+  } else if (driver) {
+    return 0;  // audio was started elsewhere with its own driver
+  }
+  SDL_AudioSpec want{};
+  want.freq = int(kAudioRate);
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = kDeviceBuffer;
+  want.callback = device_callback;
+  // No changes allowed: SDL converts our stream to whatever the device takes.
+  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, have, 0);
+  if (!id) close_device();
+  return id;
+}
+
+bool audio_open_device() {
+  audio_close();
+  // The device's thread must stop before the process takes its state down.
+  static const bool closes_at_exit = (std::atexit([] { audio_close(); }), true);
+  (void)closes_at_exit;
+  silence_alsa_reports();
+  SDL_AudioSpec have{};
+  device = open_sdl_device(nullptr, &have);
+  const bool heard = device != 0;
+  // Without a sound card the sound goes to SDL's silent device, which takes it at the pace
+  // of the clock: the chip's queue of writes is played out as time goes instead of piling up.
+  if (!device) device = open_sdl_device("dummy", &have);
+  if (!device) return false;
+  {
+    std::lock_guard<std::recursive_mutex> g(lock);
+    stats = AudioDeviceStats{};
+    stats.buffer_samples = have.samples;
+    device_drift = 0;
+    lag_sum = 0;
+    begin(AudioSink::Device);
+    next_sample = next_sample > kDeviceLag ? next_sample - kDeviceLag : 0;
+  }
+  SDL_PauseAudioDevice(device, 0);
+  return heard;
+}
+
+bool audio_open_wav(const std::string& path) {
+  audio_close();
+  std::lock_guard<std::recursive_mutex> g(lock);
+  wav = std::fopen(path.c_str(), "wb");
+  if (!wav) return false;
+  wav_failed = !write_wav_header(0);
+  wav_frames = 0;
+  begin(AudioSink::Wav);
+  return true;
+}
+
+void audio_open_memory() {
+  audio_close();
+  std::lock_guard<std::recursive_mutex> g(lock);
+  begin(AudioSink::Memory);
+}
+
+bool audio_close() {
+  bool ok = true;
+  if (device) {
+    {
+      std::lock_guard<std::recursive_mutex> g(lock);
+      sink = AudioSink::None;
+    }
+    close_device();
+  }
+  std::lock_guard<std::recursive_mutex> g(lock);
+  if (sink == AudioSink::Wav || sink == AudioSink::Memory) {
+    render_capture(audio_sample_at(machine_cycles()));
+  }
+  if (wav) {
+    if (!write_wav_header(wav_frames)) wav_failed = true;
+    if (std::fclose(wav) != 0) wav_failed = true;
+    wav = nullptr;
+    ok = !wav_failed;
+  }
+  // A memory capture stays readable after closing.
+  sink = AudioSink::None;
+  limit_reached = nullptr;
+  schedule_capture();
+  speaker_listen(false);
+  return ok;
+}
+
+AudioSink audio_sink() {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  return sink;
+}
+
+void audio_advance(uint64_t now_cycles, bool flush) {
+  // Called on every step of virtual time: without a capture, or before anything is due, it
+  // only reads one atomic.
+  if (!flush && now_cycles < capture_due.load(std::memory_order_relaxed)) return;
+  void (*report)() = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> g(lock);
+    if (sink != AudioSink::Wav && sink != AudioSink::Memory) return;
+    // Only samples that end by now are complete: a change may still come at this very cycle.
+    const uint64_t until = now_cycles / kAudioCyclesPerSample;
+    if (until > next_sample && (flush || until - next_sample >= kBlock)) render_capture(until);
+    if (limit_reached && now_cycles >= limit_due) {
+      report = limit_reached;
+      limit_due = now_cycles + kPitHz;
+    }
+    schedule_capture();
+  }
+  if (report) report();
+}
+
+void audio_set_capture_limit(uint64_t at_cycles, void (*reached)()) {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  limit_due = at_cycles;
+  limit_reached = reached;
+  schedule_capture();
+}
+
+AudioDeviceStats audio_device_stats() {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  return stats;
+}
+
+const std::vector<int16_t>& audio_samples() { return memory; }
+
+int audio_recent_peak(size_t count) {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  const size_t from = recent.size() > count ? recent.size() - count : 0;
+  int peak = 0;
+  for (size_t i = from; i < recent.size(); ++i) peak = std::max(peak, std::abs(int(recent[i])));
+  return peak;
+}
+
+}  // namespace pc

@@ -1,0 +1,77 @@
+// The display memory: page storage for the current mode, the palette and change tracking.
+#include "platform/graphics/display.h"
+
+#include <cstring>
+#include <memory>
+
+namespace pc {
+
+// Bytes of the largest page (640x480); every page slot has this size whatever the mode.
+constexpr int kPageBytesMax = kScreenWidth * 480;
+// The pixel storage behind Display::page_memory (one slot of the largest page size per page).
+static std::unique_ptr<uint8_t[]> page_storage;
+// The one display of the machine.
+static Display the_display;
+
+static void attach_pages(Display& d) {
+  if (!page_storage) {
+    page_storage.reset(new uint8_t[size_t(kPageBytesMax) * kMaxPages]);
+    std::memset(page_storage.get(), 0, size_t(kPageBytesMax) * kMaxPages);
+  }
+  for (int p = 0; p < kMaxPages; ++p)
+    d.page_memory[p] = p < d.pages ? page_storage.get() + size_t(p) * kPageBytesMax : nullptr;
+}
+
+Display& display() {
+  if (!the_display.page_memory[0]) attach_pages(the_display);
+  return the_display;
+}
+
+void display_set_mode(int height, int pages) {
+  Display& d = display();
+  d.width = kScreenWidth;
+  d.height = height;
+  d.pages = pages;
+  d.active_page = 0;
+  d.visual_page = 0;
+  attach_pages(d);
+  std::memset(page_storage.get(), 0, size_t(kPageBytesMax) * kMaxPages);
+  d.dirty_top = 0;
+  d.dirty_bottom = height - 1;
+  ++d.generation;
+}
+
+void display_touch(int page, int y0, int y1) {
+  Display& d = the_display;
+  ++d.drawing;
+  if (page != d.visual_page) return;
+  if (y0 < 0) y0 = 0;
+  if (y1 >= d.height) y1 = d.height - 1;
+  if (y0 > y1) return;
+  if (d.dirty_top > d.dirty_bottom) {
+    d.dirty_top = y0;
+    d.dirty_bottom = y1;
+  } else {
+    if (y0 < d.dirty_top) d.dirty_top = y0;
+    if (y1 > d.dirty_bottom) d.dirty_bottom = y1;
+  }
+  ++d.generation;
+}
+
+void display_palette_changed() {
+  Display& d = display();
+  d.dirty_top = 0;
+  d.dirty_bottom = d.height - 1;
+  ++d.generation;
+}
+
+uint32_t ega_to_rgb(uint8_t ega) {
+  // Each gun has a 2/3-intensity bit (blue 1, green 2, red 4) and a 1/3-intensity bit
+  // (blue 8, green 16, red 32).
+  auto gun = [ega](int hi_bit, int lo_bit) -> uint32_t {
+    return ((ega >> hi_bit) & 1) * 0xAA + ((ega >> lo_bit) & 1) * 0x55;
+  };
+  return gun(2, 5) << 16 | gun(1, 4) << 8 | gun(0, 3);
+}
+
+}  // namespace pc

@@ -1,0 +1,285 @@
+// Text: the 8x8 bitmap font (font 0) and the four stroked fonts (1-4), horizontal or rotated
+// 90 degrees anticlockwise, placed by the justification settings.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "platform/graphics/fonts/font_data.h"
+#include "platform/graphics/graphics_state.h"
+
+namespace pc {
+namespace gfx {
+
+// Scale of the stroked fonts for sizes 1-10 as a fraction of their native size (size 4).
+static const int kSizeRatio[10][2] = {{11, 20}, {13, 20}, {3, 4}, {1, 1}, {13, 10},
+                                      {33, 20}, {2, 1},   {5, 2}, {3, 1}, {4, 1}};
+
+// Scale of the current stroked font: x = nx / dx, y = ny / dy.
+struct Scale {
+  int nx, dx, ny, dy;
+};
+
+static Scale stroke_scale(const State& s) {
+  if (s.charsize == USER_CHAR_SIZE) return {s.multx, s.divx, s.multy, s.divy};
+  int i = std::clamp(s.charsize, 1, 10) - 1;
+  return {kSizeRatio[i][0], kSizeRatio[i][1], kSizeRatio[i][0], kSizeRatio[i][1]};
+}
+
+// Size of font 0 cells: 8 x n pixels (size 0 counts as 1).
+static int bitmap_size(const State& s) { return std::clamp(s.charsize, 1, 10); }
+
+static const fonts::StrokeGlyph* stroke_glyph(const fonts::StrokeFont& f, unsigned char c) {
+  if (c < 32 || c > 126) return nullptr;
+  return &f.glyphs[c - 32];
+}
+
+// Advance of a string in font units.
+static int stroke_units(const fonts::StrokeFont& f, const char* text) {
+  int units = 0;
+  for (const char* p = text; *p; ++p)
+    if (const fonts::StrokeGlyph* g = stroke_glyph(f, static_cast<unsigned char>(*p)))
+      units += g->right - g->left;
+  return units;
+}
+
+static int scaled(int units, int num, int den) {
+  return den > 0 ? int((int64_t(units) * num + den / 2) / den) : 0;
+}
+
+static int fixed_round(int units, int64_t factor) { return int((int64_t(units) * factor + 0x8000) >> 16); }
+
+// The pixels of one stroked glyph at one scale, relative to the left of its advance (u) and
+// the top of the font (v); each pixel once.
+struct GlyphPixels {
+  bool ready = false;
+  std::vector<std::pair<int16_t, int16_t>> pixels;
+};
+
+// Glyph pixels by font and 16.16 scale factors, built on first use: drawing text then only
+// plots pixels instead of stroking every segment again. Only scales up to 4 are kept (the
+// sizes 1-10); larger user sizes are stroked directly.
+static std::map<std::tuple<int, int64_t, int64_t>, std::vector<GlyphPixels>> glyph_pixels;
+constexpr int64_t kMaxCachedScale = int64_t(4) << 16;
+// Distinct scales kept at most; past that the cache starts afresh.
+constexpr size_t kMaxCachedScales = 64;
+
+static std::vector<GlyphPixels>& glyph_cache(int font, int64_t fx, int64_t fy) {
+  if (glyph_pixels.size() >= kMaxCachedScales && !glyph_pixels.count({font, fx, fy}))
+    glyph_pixels.clear();
+  auto& v = glyph_pixels[{font, fx, fy}];
+  if (v.empty()) v.resize(95);
+  return v;
+}
+
+// Strokes a glyph, calling plot(u, v) for every pixel of every segment (a pixel where
+// segments meet comes more than once).
+template <class Plot>
+static void stroke_glyph_pixels(const fonts::StrokeFont& font, const fonts::StrokeGlyph& g, int64_t fx,
+                                int64_t fy, Plot&& plot) {
+  auto stroke = [&](int x0, int y0, int x1, int y1) {
+    int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+    int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    int err = dx - dy;
+    for (;;) {
+      plot(x0, y0);
+      if (x0 == x1 && y0 == y1) break;
+      int e2 = 2 * err;
+      if (e2 > -dy) {
+        err -= dy;
+        x0 += sx;
+      }
+      if (e2 < dx) {
+        err += dx;
+        y0 += sy;
+      }
+    }
+  };
+  const int8_t* pts = font.points + 2 * g.first;
+  bool down = false;
+  int lu = 0, lv = 0;
+  for (int k = 0; k < g.count; ++k) {
+    if (pts[2 * k] == fonts::kPenUp) {
+      down = false;
+      continue;
+    }
+    const int u = fixed_round(pts[2 * k] - g.left, fx), v = fixed_round(pts[2 * k + 1] - font.top, fy);
+    if (down)
+      stroke(lu, lv, u, v);
+    else
+      plot(u, v);
+    lu = u;
+    lv = v;
+    down = true;
+  }
+}
+
+// Fills a cache entry: the glyph's pixels, each once.
+static void rasterise_glyph(const fonts::StrokeFont& font, const fonts::StrokeGlyph& g, int64_t fx,
+                            int64_t fy, GlyphPixels* out) {
+  out->ready = true;
+  out->pixels.clear();
+  stroke_glyph_pixels(font, g, fx, fy, [&](int u, int v) { out->pixels.push_back({int16_t(u), int16_t(v)}); });
+  std::sort(out->pixels.begin(), out->pixels.end());
+  out->pixels.erase(std::unique(out->pixels.begin(), out->pixels.end()), out->pixels.end());
+}
+
+// Draws a string with the top-left of its box (in reading orientation) at absolute (x0, y0);
+// w and h are the box's length along the text and its height.
+static void draw_string(int x0, int y0, int w, const char* text) {
+  const State& s = state();
+  const bool vertical = s.direction == VERT_DIR;
+  if (s.font == DEFAULT_FONT) {
+    const int n = bitmap_size(s);
+    if (n == 1 && !vertical && x0 >= s.clip_left && x0 + w - 1 <= s.clip_right &&
+        y0 >= s.clip_top && y0 + 7 <= s.clip_bottom) {
+      // Size 1 wholly inside the clip rectangle: cells written straight into the page.
+      const uint8_t c = uint8_t(s.color & 15);
+      uint8_t* row0 = active_pixels() + y0 * kScreenWidth + x0;
+      for (const char* p = text; *p; ++p, row0 += 8) {
+        const uint8_t* rows = fonts::kBitmap8x8[static_cast<unsigned char>(*p)];
+        for (int row = 0; row < 8; ++row) {
+          uint8_t bits = rows[row];
+          uint8_t* dst = row0 + row * kScreenWidth;
+          for (int col = 0; bits; ++col, bits = uint8_t(bits << 1))
+            if (bits & 0x80) dst[col] = c;
+        }
+      }
+      touch_rows(y0, y0 + 7);
+      return;
+    }
+    Figure f(s.color, false);
+    int i = 0;
+    for (const char* p = text; *p; ++p, ++i) {
+      const uint8_t* rows = fonts::kBitmap8x8[static_cast<unsigned char>(*p)];
+      for (int row = 0; row < 8; ++row) {
+        uint8_t bits = rows[row];
+        if (!bits) continue;
+        for (int col = 0; col < 8; ++col) {
+          if (!(bits & (0x80 >> col))) continue;
+          const int u = i * 8 * n + col * n, v = row * n;  // along and across the text
+          for (int a = 0; a < n; ++a)
+            for (int b = 0; b < n; ++b) {
+              if (vertical)
+                f.plot(x0 + v + b, y0 + w - 1 - (u + a));
+              else
+                f.plot(x0 + u + a, y0 + v + b);
+            }
+        }
+      }
+    }
+    return;
+  }
+  const fonts::StrokeFont& font = fonts::kStrokeFonts[s.font - 1];
+  const Scale sc = stroke_scale(s);
+  const int64_t fx = sc.dx > 0 ? (int64_t(sc.nx) << 16) / sc.dx : 0;
+  const int64_t fy = sc.dy > 0 ? (int64_t(sc.ny) << 16) / sc.dy : 0;
+  const bool cached = fx <= kMaxCachedScale && fy <= kMaxCachedScale;
+  std::vector<GlyphPixels>* cache = cached ? &glyph_cache(s.font, fx, fy) : nullptr;
+  Figure f(s.color, s.writemode == XOR_MODE);
+  int pen = 0;  // font units along the text
+  for (const char* p = text; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    const fonts::StrokeGlyph* g = stroke_glyph(font, c);
+    if (!g) continue;
+    const int origin = fixed_round(pen, fx);
+    auto put = [&](int u, int v) {
+      if (vertical)
+        f.plot(x0 + v, y0 + w - 1 - (origin + u));
+      else
+        f.plot(x0 + origin + u, y0 + v);
+    };
+    if (cached) {
+      GlyphPixels& gp = (*cache)[c - 32];
+      if (!gp.ready) rasterise_glyph(font, *g, fx, fy, &gp);
+      for (auto [u, v] : gp.pixels) put(u, v);
+    } else {
+      // In XOR mode the figure still flips each pixel once.
+      stroke_glyph_pixels(font, *g, fx, fy, put);
+    }
+    pen += g->right - g->left;
+  }
+}
+
+}  // namespace gfx
+
+using namespace gfx;
+
+void settextstyle(int font, int direction, int charsize) {
+  State& s = state();
+  if (font < DEFAULT_FONT || font > GOTHIC_FONT) {
+    s.result = grInvalidFontNum;
+    return;
+  }
+  s.font = font;
+  s.direction = direction == VERT_DIR ? VERT_DIR : HORIZ_DIR;
+  s.charsize = std::clamp(charsize, 0, 10);
+}
+
+void settextjustify(int horiz, int vert) {
+  State& s = state();
+  if (horiz < LEFT_TEXT || horiz > RIGHT_TEXT || vert < BOTTOM_TEXT || vert > TOP_TEXT) {
+    s.result = grError;
+    return;
+  }
+  s.horiz = horiz;
+  s.vert = vert;
+}
+
+void setusercharsize(int multx, int divx, int multy, int divy) {
+  State& s = state();
+  if (multx <= 0 || divx <= 0 || multy <= 0 || divy <= 0) {
+    s.result = grError;
+    return;
+  }
+  // The ratios apply to text drawn at size 0 (USER_CHAR_SIZE); a font set at another size
+  // keeps it until settextstyle asks for size 0.
+  s.multx = multx;
+  s.divx = divx;
+  s.multy = multy;
+  s.divy = divy;
+}
+
+void gettextsettings(textsettingstype* ts) {
+  const State& s = state();
+  *ts = {s.font, s.direction, s.charsize, s.horiz, s.vert};
+}
+
+int textwidth(const char* textstring) {
+  const State& s = state();
+  if (s.font == DEFAULT_FONT) return int(std::strlen(textstring)) * 8 * bitmap_size(s);
+  const Scale sc = stroke_scale(s);
+  return scaled(stroke_units(fonts::kStrokeFonts[s.font - 1], textstring), sc.nx, sc.dx);
+}
+
+int textheight(const char* textstring) {
+  const State& s = state();
+  if (s.font == DEFAULT_FONT) return 8 * bitmap_size(s);
+  const fonts::StrokeFont& f = fonts::kStrokeFonts[s.font - 1];
+  const Scale sc = stroke_scale(s);
+  return scaled(f.bottom - f.top + 1, sc.ny, sc.dy);
+}
+
+void outtextxy(int x, int y, const char* textstring) {
+  const State& s = state();
+  const int w = textwidth(textstring), h = textheight(textstring);
+  // The box on the screen: w along the text, h across it; rotated for vertical text.
+  const int bw = s.direction == VERT_DIR ? h : w, bh = s.direction == VERT_DIR ? w : h;
+  int x0 = x + s.vp_left, y0 = y + s.vp_top;
+  if (s.horiz == CENTER_TEXT) x0 -= bw / 2;
+  if (s.horiz == RIGHT_TEXT) x0 -= bw;
+  if (s.vert == CENTER_TEXT) y0 -= bh / 2;
+  if (s.vert == BOTTOM_TEXT) y0 -= bh;
+  draw_string(x0, y0, w, textstring);
+}
+
+void outtext(const char* textstring) {
+  State& s = state();
+  outtextxy(s.cpx, s.cpy, textstring);
+  // The current position moves only for horizontal, left-justified text.
+  if (s.direction == HORIZ_DIR && s.horiz == LEFT_TEXT) s.cpx += textwidth(textstring);
+}
+
+}  // namespace pc

@@ -1,0 +1,132 @@
+// The headless back end: no window; input comes from a script of events at machine times.
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <thread>
+#include <vector>
+
+#include <SDL_keycode.h>
+
+#include <cstdio>
+
+#include "platform/graphics/graphics.h"
+#include "platform/host/host_backends.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/mouse_driver.h"
+
+namespace pc {
+
+namespace {
+
+struct ScriptEvent {
+  enum Kind { Key, Text, Entry, Move, Button, Snapshot } kind;
+  uint64_t at;
+  int a = 0, b = 0;
+  std::string text;
+};
+
+// Scripted input, in time order (events at the same time keep the order they were given in).
+std::deque<ScriptEvent> script;
+
+// The key of script_idle_key and its period in cycles (0: none).
+uint8_t idle_ascii = 0, idle_scan = 0;
+uint64_t idle_period = 0;
+// Machine time at which a key (scripted or idle) was last delivered or seen waiting.
+uint64_t last_key_at = 0;
+
+void queue(ScriptEvent e) {
+  auto pos = std::upper_bound(script.begin(), script.end(), e.at, [](uint64_t t, const ScriptEvent& x) { return t < x.at; });
+  script.insert(pos, std::move(e));
+}
+
+class HeadlessBackend : public HostBackend {
+ public:
+  // A new machine starts with an empty script.
+  HeadlessBackend() {
+    script.clear();
+    idle_period = 0;
+    last_key_at = 0;
+  }
+  bool pump(bool idle) override {
+    if (idle_period != 0 && keyboard_pending() > 0) last_key_at = machine_cycles();  // a key waits
+    if (idle_key_due()) {
+      keyboard_push(KeyCode{idle_ascii, idle_scan});
+      last_key_at = machine_cycles();
+      return true;
+    }
+    if (script.empty() || script.front().at > machine_cycles()) {
+      // Real time only (virtual time never pumps idle): a program that only polls, such as a
+      // command-line program waiting for its song to end, sleeps a millisecond, not spins.
+      if (idle) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return false;
+    }
+    uint64_t now = machine_cycles();
+    while (!script.empty() && script.front().at <= now) {
+      // A buffer entry waits for room, as a typist waits for the program to take the keys;
+      // everything after it waits too, so the order of input is kept.
+      if (script.front().kind == ScriptEvent::Entry && keyboard_pending() >= kKeyboardBufferSize) break;
+      ScriptEvent e = std::move(script.front());
+      script.pop_front();
+      if (e.kind == ScriptEvent::Key || e.kind == ScriptEvent::Text || e.kind == ScriptEvent::Entry) last_key_at = now;
+      switch (e.kind) {
+        case ScriptEvent::Key: keyboard_key_down(e.a, e.b); break;
+        case ScriptEvent::Text: keyboard_text(e.text); break;
+        case ScriptEvent::Entry: keyboard_push(KeyCode{static_cast<uint8_t>(e.a), static_cast<uint8_t>(e.b)}); break;
+        case ScriptEvent::Move: mouse_host_move(e.a, e.b); break;
+        case ScriptEvent::Button: mouse_host_button(e.a, e.b != 0); break;
+        case ScriptEvent::Snapshot:
+          if (!write_visual_page_png(e.text)) std::fprintf(stderr, "machine: cannot write %s\n", e.text.c_str());
+          break;
+      }
+    }
+    return true;
+  }
+  // A buffer entry held back by a full buffer is not due until the program takes a key.
+  uint64_t next_input_cycles() const override {
+    // The idle key is due only into an empty buffer; while a key waits it is not.
+    if (script.empty()) return idle_period && keyboard_pending() == 0 ? last_key_at + idle_period : UINT64_MAX;
+    if (script.front().kind == ScriptEvent::Entry && keyboard_pending() >= kKeyboardBufferSize) return UINT64_MAX;
+    return script.front().at;
+  }
+
+ private:
+  static bool idle_key_due() {
+    return idle_period != 0 && script.empty() && keyboard_pending() == 0 && machine_cycles() >= last_key_at + idle_period;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<HostBackend> make_headless_backend() { return std::make_unique<HeadlessBackend>(); }
+
+void script_key(uint64_t at, int keycode, int mods) { queue({ScriptEvent::Key, at, keycode, mods, {}}); }
+void script_text(uint64_t at, const std::string& utf8) { queue({ScriptEvent::Text, at, 0, 0, utf8}); }
+void script_buffer_entry(uint64_t at, uint8_t ascii, uint8_t scan) { queue({ScriptEvent::Entry, at, ascii, scan, {}}); }
+void script_mouse_move(uint64_t at, int x, int y) { queue({ScriptEvent::Move, at, x, y, {}}); }
+void script_mouse_button(uint64_t at, int button, bool down) { queue({ScriptEvent::Button, at, button, down ? 1 : 0, {}}); }
+void script_snapshot(uint64_t at, const std::string& path) { queue({ScriptEvent::Snapshot, at, 0, 0, path}); }
+void script_idle_key(uint64_t period, uint8_t ascii, uint8_t scan) {
+  idle_period = period;
+  idle_ascii = ascii;
+  idle_scan = scan;
+}
+
+void script_type(uint64_t at, const std::string& text, uint64_t spacing) {
+  for (unsigned char c : text) {
+    if (c == '\r' || c == '\n') script_key(at, SDLK_RETURN);
+    else if (c == 8) script_key(at, SDLK_BACKSPACE);
+    else if (c == 9) script_key(at, SDLK_TAB);
+    else if (c == 27) script_key(at, SDLK_ESCAPE);
+    else if (c >= 1 && c <= 26) script_key(at, SDLK_a + c - 1, KMOD_LCTRL);
+    else {
+      // As a window delivers it: the key press, then the character it types.
+      bool upper = c >= 'A' && c <= 'Z';
+      script_key(at, upper ? c - 'A' + 'a' : c, upper ? KMOD_LSHIFT : 0);
+      script_text(at, std::string(1, static_cast<char>(c)));
+    }
+    at += spacing;
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,236 @@
+// The window back end: an SDL window showing the visual page through the palette (with the
+// mouse cursor over it) as a 4:3 picture, and the host keyboard and mouse feeding the machine.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "platform/graphics/display.h"
+#include "platform/machine/dos.h"
+#include "platform/host/host_backends.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/mouse_driver.h"
+
+namespace pc {
+
+namespace {
+
+// The picture is presented at most this often.
+constexpr int64_t kFrameNs = 1000000000 / 60;
+
+int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+class WindowBackend : public HostBackend {
+ public:
+  WindowBackend() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) no_window();
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    window_ = SDL_CreateWindow("voqbrush", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) no_window();
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) no_window();
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_StartTextInput();
+  }
+
+  ~WindowBackend() override {
+    if (scaled_) SDL_DestroyTexture(scaled_);
+    if (frame_) SDL_DestroyTexture(frame_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  bool pump(bool idle) override {
+    bool arrived = false;
+    SDL_Event ev;
+    // Sleep until an event comes when the program only polls: a millisecond at first, longer
+    // the longer it stays idle (an event still wakes it at once).
+    idle_pumps_ = idle ? idle_pumps_ + 1 : 0;
+    int wait_ms = idle_pumps_ > 200 ? 10 : idle_pumps_ > 20 ? 5 : 1;
+    if (idle && SDL_WaitEventTimeout(&ev, wait_ms)) {
+      handle(ev);
+      arrived = true;
+    }
+    while (SDL_PollEvent(&ev)) {
+      handle(ev);
+      arrived = true;
+    }
+    present_if_due();
+    return arrived;
+  }
+
+  void wait_for_input() override {
+    present_if_due();
+    SDL_WaitEventTimeout(nullptr, 5);
+  }
+
+  void mouse_moved_by_program(int x, int y) override {
+    SDL_Rect r = picture_rect();
+    const Display& d = display();
+    int wx = r.x + (x * r.w + r.w / 2) / d.width;
+    int wy = r.y + (y * r.h + r.h / 2) / d.height;
+    // Window coordinates are in points, the picture rectangle in pixels.
+    int ww, wh, pw, ph;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+    if (pw <= 0 || ph <= 0) return;
+    warp_x_ = wx * ww / pw;
+    warp_y_ = wy * wh / ph;
+    warp_pending_ = true;
+    SDL_WarpMouseInWindow(window_, warp_x_, warp_y_);
+  }
+
+ private:
+  // A program made for a window can do nothing without one (its reads of the keyboard and
+  // mouse would wait for ever): it ends with status 1.
+  [[noreturn]] static void no_window() {
+    std::fprintf(stderr, "cannot open a window: %s\n", SDL_GetError());
+    dos_exit(1);
+  }
+
+  // Where the 4:3 picture lies in the window's drawable area.
+  SDL_Rect picture_rect() const {
+    int w = 640, h = 480;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    PictureRect r = picture_rect_in(w, h);
+    return SDL_Rect{r.x, r.y, r.w, r.h};
+  }
+
+  void handle(const SDL_Event& ev) {
+    switch (ev.type) {
+      case SDL_QUIT: host_close_requested(); break;
+      case SDL_KEYDOWN:
+        if (ev.key.keysym.sym == SDLK_RETURN && (ev.key.keysym.mod & KMOD_ALT)) {
+          fullscreen_ = !fullscreen_;
+          SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+          force_ = true;
+          break;
+        }
+        keyboard_key_down(ev.key.keysym.sym, ev.key.keysym.mod);
+        break;
+      case SDL_TEXTINPUT: keyboard_text(ev.text.text); break;
+      case SDL_MOUSEMOTION:
+        if (warp_pending_ && ev.motion.x == warp_x_ && ev.motion.y == warp_y_) {
+          // The motion of the program's own move: the driver keeps the position it was given.
+          warp_pending_ = false;
+          int x, y;
+          if (to_mode(ev.motion.x, ev.motion.y, &x, &y)) mouse_host_place(x, y);
+          break;
+        }
+        pointer(ev.motion.x, ev.motion.y);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        pointer(ev.button.x, ev.button.y);
+        int b = ev.button.button == SDL_BUTTON_LEFT ? 0 : ev.button.button == SDL_BUTTON_RIGHT ? 1
+              : ev.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+        if (b >= 0) mouse_host_button(b, ev.type == SDL_MOUSEBUTTONDOWN);
+        break;
+      }
+      case SDL_WINDOWEVENT: force_ = true; break;
+      default: break;
+    }
+  }
+
+  // A pointer position in window points, in pixels of the current mode; false while the
+  // window has no size.
+  bool to_mode(int wx, int wy, int* x, int* y) const {
+    int ww, wh, pw, ph;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+    if (ww <= 0 || wh <= 0) return false;
+    int px = wx * pw / ww, py = wy * ph / wh;
+    SDL_Rect r = picture_rect();
+    if (r.w <= 0 || r.h <= 0) return false;
+    const Display& d = display();
+    picture_point(PictureRect{r.x, r.y, r.w, r.h}, px, py, d.width, d.height, x, y);
+    return true;
+  }
+
+  // The hand moved the pointer to window point (wx, wy).
+  void pointer(int wx, int wy) {
+    int x, y;
+    if (to_mode(wx, wy, &x, &y)) mouse_host_move(x, y);
+  }
+
+  void present_if_due() {
+    uint64_t disp = display().generation, cur = mouse_cursor_generation();
+    bool changed = force_ || disp != shown_display_ || cur != shown_cursor_;
+    if (!changed) return;
+    int64_t now = now_ns();
+    if (now - last_present_ < kFrameNs) return;
+    last_present_ = now;
+    force_ = false;
+    shown_display_ = disp;
+    shown_cursor_ = cur;
+    present();
+  }
+
+  void present() {
+    const Display& d = display();
+    int w = d.width, h = d.height;
+    if (!frame_ || w != frame_w_ || h != frame_h_) {
+      if (frame_) SDL_DestroyTexture(frame_);
+      frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+      SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
+      frame_w_ = w;
+      frame_h_ = h;
+      pixels_.assign(static_cast<size_t>(w) * h, 0);
+    }
+    host_compose_picture(pixels_.data(), w, h);
+    SDL_UpdateTexture(frame_, nullptr, pixels_.data(), w * 4);
+
+    SDL_Rect dst = picture_rect();
+    // Integer scaling first (sharp pixels), then smooth scaling for the remaining fraction.
+    int ix, iy;
+    picture_integer_scale(PictureRect{dst.x, dst.y, dst.w, dst.h}, w, h, &ix, &iy);
+    if (!scaled_ || ix * w != scaled_w_ || iy * h != scaled_h_) {
+      if (scaled_) SDL_DestroyTexture(scaled_);
+      scaled_w_ = ix * w;
+      scaled_h_ = iy * h;
+      scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, scaled_w_, scaled_h_);
+      if (scaled_) SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    if (scaled_ && SDL_SetRenderTarget(renderer_, scaled_) == 0) {
+      SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_, nullptr);
+      SDL_RenderClear(renderer_);
+      SDL_RenderCopy(renderer_, scaled_, nullptr, &dst);
+    } else {
+      SDL_RenderClear(renderer_);
+      SDL_RenderCopy(renderer_, frame_, nullptr, &dst);
+    }
+    SDL_RenderPresent(renderer_);
+  }
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* frame_ = nullptr;   // the mode's pixels
+  SDL_Texture* scaled_ = nullptr;  // the pixels at an integer scale
+  int frame_w_ = 0, frame_h_ = 0, scaled_w_ = 0, scaled_h_ = 0;
+  std::vector<uint32_t> pixels_;
+  bool fullscreen_ = false;
+  int idle_pumps_ = 0;  // consecutive pumps while the program only polled
+  // The window point the pointer was warped to for the program's own move, until its motion
+  // event has come.
+  bool warp_pending_ = false;
+  int warp_x_ = 0, warp_y_ = 0;
+  bool force_ = true;
+  uint64_t shown_display_ = ~0ull, shown_cursor_ = ~0ull;
+  int64_t last_present_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<HostBackend> make_window_backend() { return std::make_unique<WindowBackend>(); }
+
+}  // namespace pc

@@ -1,0 +1,188 @@
+// The port bus of the emulated PC, the interrupt vector table and the processor interrupt flag.
+#include "platform/machine/ports.h"
+
+#include <array>
+#include <atomic>
+#include <mutex>
+
+#include "platform/opl/fm_card.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/machine_parts.h"
+#include "platform/audio/speaker.h"
+
+namespace pc {
+
+// The interrupt vector table; read by the timer threads when they deliver IRQ0.
+static std::array<std::atomic<isr_t>, 256> vectors;
+
+// The interrupt flag as a lock: held by the thread that has interrupts disabled, so no
+// interrupt handler can start on another thread meanwhile.
+static std::mutex interrupt_lock;
+// Whether this thread holds interrupt_lock (its interrupt flag is clear).
+static thread_local bool flag_clear = false;
+
+// One PIT counter as seen from its I/O port.
+struct PitCounter {
+  uint8_t access = 3;        // 1 low byte, 2 high byte, 3 low then high
+  bool low_written = false;  // in low-then-high access, the low byte has come
+  uint16_t pending = 0;      // divisor being assembled
+  uint32_t divisor = 65536;  // loaded divisor, 1..65,536
+  bool latched = false;      // a counter-latch command holds a value to read
+  uint16_t latch = 0;
+  bool read_high = false;    // in low-then-high reads, the low byte has been read
+  uint64_t loaded_at = 0;    // machine time of the load (for reading the count)
+};
+
+// PIT channels 0 (clock), 1 (unused here) and 2 (speaker). Guarded by pit_mutex, since the
+// clock handler may program channel 0 from a timer thread.
+static PitCounter pit[3];
+// Guards pit: the main flow and the timer threads both program the counters.
+static std::mutex pit_mutex;
+// Last value written to port 0x61 (speaker gate and data bits).
+static std::atomic<uint8_t> port61{0};
+// Interrupt controller mask register (port 0x21), kept for reads.
+static std::atomic<uint8_t> pic_mask{0};
+
+void ports_reset() {
+  for (auto& v : vectors) v.store(nullptr, std::memory_order_relaxed);
+  vectors[8].store(bios_clock_handler(), std::memory_order_relaxed);
+  std::lock_guard lock(pit_mutex);
+  for (auto& c : pit) c = PitCounter{};
+  port61.store(0, std::memory_order_relaxed);
+  pic_mask.store(0, std::memory_order_relaxed);
+}
+
+static uint16_t pit_current_count(const PitCounter& c, uint64_t now) {
+  uint64_t elapsed = now - c.loaded_at;
+  uint32_t count = c.divisor - static_cast<uint32_t>(elapsed % c.divisor);
+  return static_cast<uint16_t>(count);  // 65,536 reads as 0
+}
+
+static void pit_loaded(int channel, uint32_t divisor, uint64_t now) {
+  if (channel == 0) machine_set_timer_divisor(divisor);
+  else if (channel == 2) speaker_set_divisor(divisor == 65536 ? 0 : divisor, now);
+}
+
+static void pit_write_counter(int channel, uint8_t value) {
+  uint64_t now = machine_cycles();
+  uint32_t loaded = 0;
+  {
+    std::lock_guard lock(pit_mutex);
+    PitCounter& c = pit[channel];
+    if (c.access == 1) {
+      c.pending = value;
+      loaded = 1;
+    } else if (c.access == 2) {
+      c.pending = static_cast<uint16_t>(value << 8);
+      loaded = 1;
+    } else if (!c.low_written) {
+      c.pending = value;
+      c.low_written = true;
+    } else {
+      c.pending = static_cast<uint16_t>(c.pending | (value << 8));
+      c.low_written = false;
+      loaded = 1;
+    }
+    if (loaded) {
+      c.divisor = c.pending == 0 ? 65536 : c.pending;
+      c.loaded_at = now;
+      loaded = c.divisor;
+    }
+  }
+  if (loaded) pit_loaded(channel, loaded, now);
+}
+
+static uint8_t pit_read_counter(int channel) {
+  uint64_t now = machine_cycles();
+  std::lock_guard lock(pit_mutex);
+  PitCounter& c = pit[channel];
+  uint16_t value = c.latched ? c.latch : pit_current_count(c, now);
+  uint8_t out;
+  if (c.access == 1) out = value & 0xFF;
+  else if (c.access == 2) out = value >> 8;
+  else {
+    out = c.read_high ? value >> 8 : value & 0xFF;
+    c.read_high = !c.read_high;
+    if (c.read_high) return out;
+  }
+  c.latched = false;
+  return out;
+}
+
+static void pit_control(uint8_t value) {
+  int channel = value >> 6;
+  if (channel == 3) return;  // read-back command: not modelled
+  int access = (value >> 4) & 3;
+  std::lock_guard lock(pit_mutex);
+  PitCounter& c = pit[channel];
+  if (access == 0) {
+    if (!c.latched) {
+      c.latch = pit_current_count(c, machine_cycles());
+      c.latched = true;
+      c.read_high = false;
+    }
+    return;
+  }
+  c.access = static_cast<uint8_t>(access);
+  c.low_written = false;
+  c.read_high = false;
+}
+
+uint8_t inportb(uint16_t port) {
+  switch (port) {
+    case 0x40: case 0x41: case 0x42: return pit_read_counter(port - 0x40);
+    case 0x21: return pic_mask.load(std::memory_order_relaxed);
+    case 0x61: return port61.load(std::memory_order_relaxed);
+    case 0x388: case 0x389: return fm_card_read(port, machine_cycles());
+    default: return 0xFF;  // nothing answers: the bus floats high
+  }
+}
+
+void outportb(uint16_t port, uint8_t value) {
+  switch (port) {
+    case 0x20:
+      // Non-specific EOI, or specific EOI for IRQ 0.
+      if (value == 0x20 || value == 0x60) machine_end_of_interrupt();
+      break;
+    case 0x21: pic_mask.store(value, std::memory_order_relaxed); break;
+    case 0x40: case 0x41: case 0x42: pit_write_counter(port - 0x40, value); break;
+    case 0x43: pit_control(value); break;
+    case 0x61:
+      port61.store(value, std::memory_order_relaxed);
+      speaker_set_gate(value, machine_cycles());
+      break;
+    case 0x388: case 0x389: fm_card_write(port, value, machine_cycles()); break;
+    default: break;
+  }
+}
+
+isr_t getvect(int intno) { return vectors[intno & 0xFF].load(std::memory_order_acquire); }
+void setvect(int intno, isr_t handler) { vectors[intno & 0xFF].store(handler, std::memory_order_release); }
+
+void disable() {
+  if (flag_clear) return;
+  interrupt_lock.lock();
+  flag_clear = true;
+}
+
+void enable() {
+  if (!flag_clear) return;
+  flag_clear = false;
+  interrupt_lock.unlock();
+  machine_interrupts_reenabled();
+}
+
+bool save_and_disable() {
+  bool was_enabled = !flag_clear;
+  disable();
+  return was_enabled;
+}
+
+void restore_interrupts(bool enabled) {
+  if (enabled) enable();
+  else disable();
+}
+
+bool interrupts_enabled() { return !flag_clear; }
+
+}  // namespace pc

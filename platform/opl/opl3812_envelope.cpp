@@ -1,0 +1,164 @@
+// YM3812 envelope generator: attack, decay, sustain and release of each operator's attenuation.
+//
+// The generator is clocked every other sample. A rate of 4 x R + key scale offset picks how often
+// and by how much the attenuation moves: below rate 48 one step of 1 every 2^(12 - rate/4)
+// clocks on average, the low two rate bits choosing a pattern of 4 to 7 steps in 8; from 48 on,
+// steps of 1, 2, 4 or 8 every clock by the same patterns.
+#include "platform/opl/opl3812.h"
+
+namespace pc {
+
+namespace {
+
+// Steps (0 or 1) for the 8 positions of the pattern, by the low two bits of the rate.
+constexpr uint8_t kStepPattern[4][8] = {
+    {0, 1, 0, 1, 0, 1, 0, 1},
+    {0, 1, 0, 1, 1, 1, 0, 1},
+    {0, 1, 1, 1, 0, 1, 1, 1},
+    {0, 1, 1, 1, 1, 1, 1, 1},
+};
+// Step sizes at rate 48-51 (doubled for each rate group above).
+constexpr uint8_t kFastPattern[4][8] = {
+    {1, 1, 1, 1, 1, 1, 1, 1},
+    {1, 1, 1, 2, 1, 1, 1, 2},
+    {1, 2, 1, 2, 1, 2, 1, 2},
+    {1, 2, 2, 2, 1, 2, 2, 2},
+};
+
+// For each rate: the clocks between pattern positions (a power of two, as a mask and shift)
+// and the 8 step sizes of its pattern.
+struct RateSteps {
+  uint32_t mask;
+  uint8_t shift;
+  uint8_t steps[8];
+};
+
+struct RateTable {
+  RateSteps rate[64];
+  constexpr RateTable() : rate{} {
+    for (int r = 0; r < 64; r++) {
+      int hi = r >> 2, lo = r & 3;
+      RateSteps& rs = rate[r];
+      if (r < 4) {
+        rs.mask = 0;  // frozen: all steps 0
+        rs.shift = 0;
+        for (auto& st : rs.steps) st = 0;
+      } else if (hi < 12) {
+        rs.shift = static_cast<uint8_t>(11 - hi);
+        rs.mask = (1u << rs.shift) - 1;
+        for (int i = 0; i < 8; i++) rs.steps[i] = kStepPattern[lo][i];
+      } else {
+        rs.shift = 0;
+        rs.mask = 0;
+        for (int i = 0; i < 8; i++)
+          rs.steps[i] = static_cast<uint8_t>(hi == 15 ? 8 : kFastPattern[lo][i] << (hi - 12));
+      }
+    }
+  }
+};
+constexpr RateTable kRates;
+
+// Attack moves by (~level) >> (3 - log2 step): exponential towards 0, an eighth of the way for
+// a step of 1.
+constexpr int kAttackShift[9] = {0, 3, 2, 0, 1, 0, 0, 0, 0};
+
+}  // namespace
+
+void Ym3812::key_on(Operator& o) {
+  o.phase = 0;
+  wake_envelope(o);
+  // The fastest attack rates reach full level at once.
+  if (o.rate[kAttack] >= 60) {
+    o.env = 0;
+    o.state = kDecay;
+  } else {
+    o.state = kAttack;
+  }
+}
+
+void Ym3812::key_off(Operator& o) {
+  o.state = kRelease;
+  wake_envelope(o);
+}
+
+namespace {
+
+// Clocks between c and a later clock d, as a signed difference (the counter wraps).
+inline int32_t clocks_until(uint32_t c, uint32_t d) { return static_cast<int32_t>(d - c); }
+// An operator that only a key or a register write can change: due again after half the
+// counter's range, which is harmless (a visit is never wrong, only a missed one would be).
+constexpr uint32_t kIdleClocks = 0x7FFFFFFF;
+
+}  // namespace
+
+// Each operator notes the next clock at which it can change (a step of its rate is due, or a
+// stage change is pending); the clocks in between are skipped, for the whole chip while no
+// operator is due. Keys and register writes wake an operator at once.
+void Ym3812::envelope_clock() {
+  uint32_t counter = ++eg_counter_;
+  if (clocks_until(counter, eg_next_) > 0) return;
+  uint32_t next = counter + kIdleClocks;
+  for (auto& c : ch_) {
+    for (auto& o : c.op) {
+      if (clocks_until(counter, o.eg_due) > 0) {
+        if (clocks_until(next, o.eg_due) < 0) next = o.eg_due;
+        continue;
+      }
+      step_envelope(o, counter);
+      // When this operator can next change.
+      EgState st = o.state;
+      uint32_t due;
+      if (st == kAttack ? o.env == 0 : (st == kDecay && (o.env >> 4) >= o.sl)) {
+        due = counter + 1;  // a stage change waits for the next clock
+      } else if ((st == kRelease && o.env == 0x1FF) || o.rate[st] == 0) {
+        due = counter + kIdleClocks;  // silent after release, or a frozen rate: nothing moves
+      } else {
+        due = (counter | kRates.rate[o.rate[st]].mask) + 1;  // the next step of the rate
+      }
+      o.eg_due = due;
+      if (clocks_until(next, due) < 0) next = due;
+    }
+  }
+  eg_next_ = next;
+}
+
+// One envelope clock of one operator.
+void Ym3812::step_envelope(Operator& o, uint32_t counter) {
+  EgState st = o.state;
+  int env = o.env;
+  const RateSteps& rs = kRates.rate[o.rate[st]];
+  // Most clocks move nothing: only the stage changes that need no step remain.
+  if (counter & rs.mask) {
+    if (st == kAttack ? env == 0 : (st == kDecay && (env >> 4) >= o.sl))
+      o.state = st == kAttack ? kDecay : kSustain;
+    return;
+  }
+  // Nothing moves a silent released operator.
+  if (st == kRelease && env == 0x1FF) return;
+  if (st == kAttack && env == 0) {
+    o.state = kDecay;
+    return;
+  }
+  if (st == kDecay && (env >> 4) >= o.sl) {
+    o.state = kSustain;
+    return;
+  }
+  int step = rs.steps[(counter >> rs.shift) & 7];
+  if (st == kAttack) {
+    if (!step) return;
+    env += (~env) >> kAttackShift[step];
+    if (env <= 0) {
+      env = 0;
+      o.state = kDecay;
+    }
+  } else {
+    env += step;
+    if (env >= 0x1F8) env = 0x1FF;  // outside attack the last steps snap to silence
+  }
+  if (env != o.env) {
+    o.env = static_cast<uint16_t>(env);
+    o.att8 = total_att8(o);
+  }
+}
+
+}  // namespace pc
