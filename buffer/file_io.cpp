@@ -1,14 +1,11 @@
 // Loading and saving the command buffer. Messages go to the console of the graphics screen.
 #include "buffer/file_io.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <string>
-#include <system_error>
 
 #include "buffer/cmd_buffer.h"
+#include "platform/files/file_writer.h"
 #include "platform/machine/dos.h"
 #include "voq/trace.h"
 
@@ -60,17 +57,6 @@ void read_file() {
   load_named_file(name);
 }
 
-// Creates a new file beside `target` for the save to go to; returns null if none can be made.
-static FILE* open_beside(const std::string& target, std::string& path) {
-  for (int n = 0; n < 100; ++n) {
-    path = target + ".~" + std::to_string(n) + ".voqsave";
-    // "x": never take over a file that is already there.
-    if (FILE* f = std::fopen(path.c_str(), "wbx")) return f;
-    if (errno != EEXIST) return nullptr;
-  }
-  return nullptr;
-}
-
 // The message of a save that cannot open its file, left on screen for 3 seconds.
 static void save_open_error() {
   say("\n\n\rError opening file");
@@ -80,34 +66,18 @@ static void save_open_error() {
 void save_named_file(const char* name) {
   // The bytes go to a new file beside the target, which replaces the target only once every
   // byte is written: a failed save leaves the file that was there as it was.
-  std::string tmp;
-  FILE* f = name[0] ? open_beside(name, tmp) : nullptr;
-  if (!f) {
+  pc::FileWriteResult r = pc::write_whole_file(name, filebuffer, end_of_buffer);
+  if (!r.opened) {
     save_open_error();
     return;
   }
-  size_t written = std::fwrite(filebuffer, 1, end_of_buffer, f);
-  bool complete = written == end_of_buffer;
-  if (std::fclose(f) != 0) complete = false;  // the last bytes may fail only at the flush
-  if (!complete) {
-    std::remove(tmp.c_str());
-    // A short write is reported like the other write errors.
-    say(written == 0 ? "\n\n\rWRITE Error 0 bytes saved!" : "\n\n\rWRITE Error file not fully saved!");
+  if (!r.ok()) {
+    // A short write (a full disk) is reported like the other write errors.
+    say(r.written == 0 ? "\n\n\rWRITE Error 0 bytes saved!" : "\n\n\rWRITE Error file not fully saved!");
     return;
   }
-  std::error_code ec;
-  if (std::filesystem::exists(name, ec)) {
-    auto perms = std::filesystem::status(name, ec).permissions();
-    if (!ec) std::filesystem::permissions(tmp, perms, ec);
-  }
-  if (std::rename(tmp.c_str(), name) != 0) {
-    // The name cannot take a file (a directory, say): what "wb" could not have opened.
-    std::remove(tmp.c_str());
-    save_open_error();
-    return;
-  }
-  if (written > kFileMaxBytes) say("\n\n\rWRITE Error file exceeds buffer!");
-  if (written == 0) say("\n\n\rWRITE Error 0 bytes saved!");
+  if (r.written > kFileMaxBytes) say("\n\n\rWRITE Error file exceeds buffer!");
+  if (r.written == 0) say("\n\n\rWRITE Error 0 bytes saved!");
 }
 
 void write_file() {

@@ -175,6 +175,22 @@ TEST_F(FileIo, ShortWriteIsReportedAndTheOldFileSurvives) {
   EXPECT_EQ(files_in_dir(), 1);  // the partial file is gone
 }
 
+// A save through a symbolic link replaces the file it points at; the link stays. A device that
+// takes no byte is a save of 0 bytes.
+TEST_F(FileIo, SaveFollowsALinkAndReportsADeviceThatTakesNothing) {
+  fs::create_directories(dir / "pics");
+  write_host_file(path("pics/real.voq"), "old");
+  fs::create_symlink("pics/real.voq", dir / "link.voq");
+  fill_buffer("\r\nI#C>1,2:");
+  save_named_file(path("link.voq").c_str());
+  EXPECT_EQ(console, "");
+  EXPECT_TRUE(fs::is_symlink(dir / "link.voq"));
+  EXPECT_EQ(read_host_file(path("pics/real.voq")), "\r\nI#C>1,2:");
+  save_named_file("/dev/full");
+  EXPECT_EQ(console, "\n\n\rWRITE Error 0 bytes saved!");
+  EXPECT_EQ(files_in_dir(), 2);
+}
+
 TEST_F(FileIo, PromptsReadTheNameFromTheKeyboard) {
   fill_buffer("\r\nI#H>1:");
   auto type = [](const std::string& s) {
