@@ -1,37 +1,63 @@
-// voqtool view: replays a VOQ file in a window in real time, as the terminal shows it, then
-// waits for a key or for the window to be closed.
+// voqtool view: replays a VOQ file in a window in real time, as the terminal shows it (at once,
+// or at a modem line's speed), then waits for a key or for the window to be closed.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/machine/dos.h"
 #include "platform/machine/machine.h"
 #include "tools/subcommand.h"
+#include "voq/line_speed.h"
 #include "voq/replay.h"
 #include "voq/session.h"
 
 namespace voqtool {
 namespace {
 
+// The fastest line speed taken, in bits per second (far above any modem's).
+constexpr unsigned long kMaxBaud = 10000000;
+
+// A line speed of --baud: digits only, at most kMaxBaud; false otherwise.
+bool parse_baud(const std::string& s, uint32_t* baud) {
+  if (s.empty() || s.size() > 8 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+  unsigned long v = std::strtoul(s.c_str(), nullptr, 10);
+  if (v > kMaxBaud) return false;
+  *baud = static_cast<uint32_t>(v);
+  return true;
+}
+
 int run_view(const Args& args) {
-  if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
-    std::fprintf(stderr, "usage: voqtool view FILE.voq\n");
+  std::string file;
+  uint32_t baud = 0;
+  bool ok = true;
+  for (size_t i = 0; i < args.size() && ok; ++i) {
+    if (args[i] == "--baud" && i + 1 < args.size()) ok = parse_baud(args[++i], &baud);
+    else if (file.empty() && !args[i].empty() && args[i][0] != '-') file = args[i];
+    else ok = false;
+  }
+  if (!ok || file.empty()) {
+    std::fprintf(stderr, "usage: voqtool view FILE.voq [--baud N]\n");
     return 2;
   }
   pc::MachineConfig config;
   config.time = pc::TimeMode::Real;
   config.backend = pc::Backend::Window;
-  if (!voqbrush::voq_load_file(args[0].c_str())) {
-    std::fprintf(stderr, "voqtool view: cannot read %s\n", args[0].c_str());
+  if (!voqbrush::voq_load_file(file.c_str())) {
+    std::fprintf(stderr, "voqtool view: cannot read %s\n", file.c_str());
     return 1;
   }
   pc::machine_reset(config);
   voqbrush::voq_session_start(true);
+  voqbrush::line_speed_set(baud);
   voqbrush::display_file();
   pc::getch();  // closing the window ends the process
   return 0;
 }
 
-const Registration reg({"view", "FILE.voq: replay in a window in real time, then wait for a key", run_view});
+const Registration reg({"view",
+                        "FILE.voq [--baud N]: replay in a window in real time, reading the file at N bits "
+                        "per second (0 or none: at once), then wait for a key",
+                        run_view});
 
 }  // namespace
 }  // namespace voqtool

@@ -48,7 +48,9 @@ static int16_t read_number(int x_y) {
   const uint32_t end = end_of_buffer;
   auto next = [&]() -> uint16_t {
     ++ct;
-    return ct < end ? filebuffer[ct & 0xFFFF] : 0;
+    if (ct >= end) return 0;
+    line_await(ct);
+    return filebuffer[ct & 0xFFFF];
   };
   int acc = 0;       // value of the digits kept
   int digits = 0;    // digits met

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "buffer/cmd_buffer.h"
+#include "voq/line_speed.h"
 
 namespace voqbrush {
 
@@ -48,7 +49,10 @@ inline uint16_t next_byte() {
   ++f_ct;
   ++bytes_parsed;
   // Only the low 16 bits index the buffer; end_of_buffer never exceeds its size.
-  if (f_ct < end_of_buffer) return filebuffer[f_ct & 0xFFFF];
+  if (f_ct < end_of_buffer) {
+    line_await(f_ct);
+    return filebuffer[f_ct & 0xFFFF];
+  }
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/machine/dos.h"
 #include "platform/graphics/graphics.h"
 #include "voq/interp.h"
+#include "voq/line_speed.h"
 #include "voq/reader.h"
 #include "voq/trace.h"
 
@@ -24,7 +25,9 @@ void display_file() {
   // Bytes processed since the last 'I'; 0: the byte just processed was an 'I', held back
   // until the next byte shows whether it opens a group.
   int16_t flag = 5;
+  line_start();
   while (bytes_parsed < file_length) {
+    line_await(f_ct);
     uint8_t c = filebuffer[f_ct & 0xFFFF];
     if (flag == 0 && c != '#') {
       voq_putchar('I');

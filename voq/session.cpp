@@ -13,6 +13,7 @@
 #include "voq/commands.h"
 #include "voq/draw_state.h"
 #include "voq/input_cmds.h"
+#include "voq/line_speed.h"
 #include "voq/loops.h"
 #include "voq/markers.h"
 #include "voq/reader.h"
@@ -38,6 +39,7 @@ void voq_session_start(bool fm_card) {
   reset_loop_state();
   reset_input_state();
   reset_screen_state();
+  line_speed_set(0);
   // As start-up does: the card is tested twice and the second answer counts.
   if (fm_card) {
     SoundColdInit(0x388);

@@ -95,3 +95,18 @@ TEST_F(Voqtool, RenderWritesAPngBesideTheInput) {
 }
 
 }  // namespace
+
+namespace {
+
+// view's line speed is a whole number of bits per second; anything else is a usage error
+// (given before any window opens).
+TEST_F(Voqtool, ViewRejectsABadLineSpeed) {
+  const std::string f = file("a.voq", "x");
+  for (const char* baud : {"--baud", "--baud -1", "--baud 2400x", "--baud 99999999", "--baud ''"}) {
+    ToolRun r = run("view " + f + " " + baud);
+    EXPECT_EQ(r.status, 2) << baud;
+    EXPECT_EQ(r.out, "usage: voqtool view FILE.voq [--baud N]\n") << baud;
+  }
+}
+
+}  // namespace
