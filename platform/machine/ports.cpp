@@ -1,6 +1,17 @@
 // The port bus of the emulated PC, the interrupt vector table and the processor interrupt flag.
+//
+// Bus time: an access to the PIT (0x40-0x43) or to port 0x61 is an ISA bus cycle of about a
+// microsecond, as the FM card's are. Each one starts at the machine time of the access or when
+// the previous one ended, whichever is later, and its effect (a divisor load, a gate change, a
+// count read) is stamped with its start. So a program that programs the speaker in a tight
+// loop spreads its changes over the time the accesses take, as on the PC, instead of making
+// them all at one instant. The machine clock itself moves only when the program waits; once a
+// run of accesses has taken the bus more than a millisecond ahead of it, the program waits for
+// the bus to catch up (the processor stalls on each slow access on the PC; here the stalls are
+// gathered into waits of a millisecond or more, so real time sleeps instead of spinning).
 #include "platform/machine/ports.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <mutex>
@@ -43,12 +54,48 @@ static std::atomic<uint8_t> port61{0};
 // Interrupt controller mask register (port 0x21), kept for reads.
 static std::atomic<uint8_t> pic_mask{0};
 
+// Crystal ticks (14,318,180 Hz, 12 per PIT cycle) one access to the PIT or port 0x61 takes: the
+// ISA bus cycle of the FM card's ports.
+constexpr uint64_t kBusAccessTicks = kFmPortAccessTicks;
+constexpr uint64_t kTicksPerCycle = 12;
+// How far the bus may run ahead of the machine clock before the program waits for it.
+constexpr uint64_t kMaxBusLeadCycles = kPitHz / 1000;
+// Crystal tick at which the last timed access ended.
+static std::atomic<uint64_t> bus_free{0};
+// Set while this thread waits for the bus, so that accesses made during the wait (by a clock
+// handler the wait runs) do not wait again.
+static thread_local bool waiting_for_bus = false;
+
+// Claims the bus time of one access; returns the machine time (PIT cycles) it starts at. Safe
+// from any thread: concurrent accesses each get their own slot.
+static uint64_t bus_access() {
+  const uint64_t want = machine_cycles() * kTicksPerCycle;
+  uint64_t free = bus_free.load();
+  for (;;) {
+    const uint64_t start = std::max(free, want);
+    if (bus_free.compare_exchange_weak(free, start + kBusAccessTicks)) return start / kTicksPerCycle;
+  }
+}
+
+// After an access: the program waits while the bus is more than kMaxBusLeadCycles ahead.
+static void bus_catch_up() {
+  if (waiting_for_bus) return;
+  const uint64_t now = machine_cycles();
+  // Rounded down, so that the clock never passes the bus and the next access follows on.
+  const uint64_t free = bus_free.load() / kTicksPerCycle;
+  if (free <= now + kMaxBusLeadCycles) return;
+  waiting_for_bus = true;
+  machine_wait_cycles(free - now);
+  waiting_for_bus = false;
+}
+
 void ports_reset() {
   for (auto& v : vectors) v.store(nullptr, std::memory_order_relaxed);
   vectors[8].store(bios_clock_handler(), std::memory_order_relaxed);
   std::lock_guard lock(pit_mutex);
   for (auto& c : pit) c = PitCounter{};
   port61.store(0, std::memory_order_relaxed);
+  bus_free.store(0);
   pic_mask.store(0, std::memory_order_relaxed);
 }
 
@@ -63,8 +110,10 @@ static void pit_loaded(int channel, uint32_t divisor, uint64_t now) {
   else if (channel == 2) speaker_set_divisor(divisor == 65536 ? 0 : divisor, now);
 }
 
-static void pit_write_counter(int channel, uint8_t value) {
-  uint64_t now = machine_cycles();
+static void pit_write_counter(int channel, uint8_t value, uint64_t now) {
+  // The clock's IRQ0 schedule runs from the machine time of a load (machine_set_timer_divisor),
+  // so channel 0's count does too: the two always agree.
+  if (channel == 0) now = machine_cycles();
   uint32_t loaded = 0;
   {
     std::lock_guard lock(pit_mutex);
@@ -92,8 +141,7 @@ static void pit_write_counter(int channel, uint8_t value) {
   if (loaded) pit_loaded(channel, loaded, now);
 }
 
-static uint8_t pit_read_counter(int channel) {
-  uint64_t now = machine_cycles();
+static uint8_t pit_read_counter(int channel, uint64_t now) {
   std::lock_guard lock(pit_mutex);
   PitCounter& c = pit[channel];
   uint16_t value = c.latched ? c.latch : pit_current_count(c, now);
@@ -109,7 +157,7 @@ static uint8_t pit_read_counter(int channel) {
   return out;
 }
 
-static void pit_control(uint8_t value) {
+static void pit_control(uint8_t value, uint64_t now) {
   int channel = value >> 6;
   if (channel == 3) return;  // read-back command: not modelled
   int access = (value >> 4) & 3;
@@ -117,7 +165,7 @@ static void pit_control(uint8_t value) {
   PitCounter& c = pit[channel];
   if (access == 0) {
     if (!c.latched) {
-      c.latch = pit_current_count(c, machine_cycles());
+      c.latch = pit_current_count(c, now);
       c.latched = true;
       c.read_high = false;
     }
@@ -130,9 +178,18 @@ static void pit_control(uint8_t value) {
 
 uint8_t inportb(uint16_t port) {
   switch (port) {
-    case 0x40: case 0x41: case 0x42: return pit_read_counter(port - 0x40);
+    case 0x40: case 0x41: case 0x42: {
+      const uint8_t value = pit_read_counter(port - 0x40, bus_access());
+      bus_catch_up();
+      return value;
+    }
     case 0x21: return pic_mask.load(std::memory_order_relaxed);
-    case 0x61: return port61.load(std::memory_order_relaxed);
+    case 0x61: {
+      bus_access();
+      const uint8_t value = port61.load(std::memory_order_relaxed);
+      bus_catch_up();
+      return value;
+    }
     case 0x388: case 0x389: return fm_card_read(port, machine_cycles());
     default: return 0xFF;  // nothing answers: the bus floats high
   }
@@ -145,12 +202,21 @@ void outportb(uint16_t port, uint8_t value) {
       if (value == 0x20 || value == 0x60) machine_end_of_interrupt();
       break;
     case 0x21: pic_mask.store(value, std::memory_order_relaxed); break;
-    case 0x40: case 0x41: case 0x42: pit_write_counter(port - 0x40, value); break;
-    case 0x43: pit_control(value); break;
-    case 0x61:
-      port61.store(value, std::memory_order_relaxed);
-      speaker_set_gate(value, machine_cycles());
+    case 0x40: case 0x41: case 0x42:
+      pit_write_counter(port - 0x40, value, bus_access());
+      bus_catch_up();
       break;
+    case 0x43:
+      pit_control(value, bus_access());
+      bus_catch_up();
+      break;
+    case 0x61: {
+      const uint64_t at = bus_access();
+      port61.store(value, std::memory_order_relaxed);
+      speaker_set_gate(value, at);
+      bus_catch_up();
+      break;
+    }
     case 0x388: case 0x389: fm_card_write(port, value, machine_cycles()); break;
     default: break;
   }

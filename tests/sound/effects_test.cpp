@@ -16,14 +16,17 @@ class Effects : public SoundTest {};
 TEST_F(Effects, DurationsAndToneCountsFollowTheirPrograms) {
   // Durations from the waits of each program; tones: how many times a tone starts or changes
   // (-1: not counted here).
+  // Effect 7 has no waits: it lasts as long as its 163,385 port accesses take the bus, which
+  // the clock follows to within a millisecond (slack).
   struct Case {
     int16_t effect;
     double ms;
     int tones;
+    double slack = 0;
   };
   const Case cases[] = {
       {0, 120, 24},    {1, 120, 24},   {2, 900, -1},  {3, 930, 10},   {4, 150, 50},
-      {5, 1104, -1},   {6, 430, 86},   {7, 0, -1},    {8, 1440, 80},  {9, 560, 80},
+      {5, 1104, -1},   {6, 430, 86},   {7, 159.2, -1, 0.6}, {8, 1440, 80},  {9, 560, 80},
       {10, 1092, 156}, {11, 175, -1},  {12, 324, -1}, {13, 495, 66},  {14, 800, -1},
       {15, 175, 3},    {16, 2750, -1}, {17, 4000, 1000}, {18, 192, 64}, {19, 400, 30},
       {20, 0, 0},      {-1, 0, 0},     {32767, 0, 0},
@@ -32,7 +35,7 @@ TEST_F(Effects, DurationsAndToneCountsFollowTheirPrograms) {
     start(true);
     const uint64_t t0 = pc::machine_cycles();
     snd_effect(c.effect);
-    EXPECT_NEAR(ms_since(t0), c.ms, 0.05 + c.ms * 0.0002) << "effect " << c.effect;
+    EXPECT_NEAR(ms_since(t0), c.ms, 0.05 + c.ms * 0.0002 + c.slack) << "effect " << c.effect;
     const auto h = heard(t0);
     if (c.tones >= 0) {
       int tones = 0;
@@ -107,29 +110,33 @@ TEST_F(Effects, Effect11NegativeFrequenciesBecomeInaudibleHighTones) {
   EXPECT_EQ(inaudible, 2);
 }
 
-TEST_F(Effects, Effect7PlaysTheGeneratorsNextTonesAndAdvancesIt) {
+// Effect 7 has no waits, so its tones follow one another at the pace of the tone service's five
+// port accesses (0.98 us each on the bus): a burst of some 160 ms.
+TEST_F(Effects, Effect7PlaysTheGeneratorsNextTonesAtThePaceOfThePortAccesses) {
   pc::srand(7);
   const uint64_t t0 = pc::machine_cycles();
   snd_effect(7);
   const auto h = heard(t0);
   const int after = pc::rand();
-  // The same draws from the same seed: tone (r mod 1280) x 16, where 0 changes nothing.
+  ASSERT_FALSE(h.empty());
+  // The same draws from the same seed: tone (r mod 1280) x 16, where 0 changes nothing (and
+  // makes no port access). The first tone sounds at h[0]; tone k comes 5 k accesses later.
+  const double access_ms = 14.0 / 12.0 * 1000.0 / double(pc::kPitHz);
   pc::srand(7);
-  std::vector<uint32_t> expect;
-  for (int k = 0; k < 32700; ++k) {
+  std::vector<Heard> expect;
+  int k = 0;
+  for (int i = 0; i < 32700; ++i) {
     const unsigned f = unsigned(pc::rand() % 1280) * 16;
     if (f <= 18) continue;
-    if (expect.empty() || expect.back() != tone(f)) expect.push_back(tone(f));
+    const double ms = h[0].ms + 5 * k++ * access_ms;
+    if (expect.empty() || expect.back().divisor != tone(f)) expect.push_back({ms, tone(f)});
   }
+  // Then silence: the tone service's last gate write, then the two accesses of nosound.
+  expect.push_back({h[0].ms + (5 * (k - 1) + 2) * access_ms, 0});
   EXPECT_EQ(after, pc::rand());
-  std::vector<uint32_t> got;
-  for (const Heard& e : h) {
-    EXPECT_EQ(e, (Heard{0, e.divisor}));  // no waits at all
-    if (e.divisor) got.push_back(e.divisor);
-  }
-  EXPECT_EQ(got, expect);
-  ASSERT_FALSE(h.empty());
-  EXPECT_EQ(h.back().divisor, 0u);
+  ASSERT_EQ(h.size(), expect.size());
+  for (size_t i = 0; i < h.size(); ++i) ASSERT_EQ(h[i], expect[i]) << "change " << i;
+  EXPECT_NEAR(h.back().ms, 159.7, 0.1);
 }
 
 TEST_F(Effects, BufferFullSignalPlaysEffects2_6_0_1_0) {

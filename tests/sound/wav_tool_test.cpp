@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine/dos.h"
 #include "tests/converter/fixtures.h"
 #include "tests/sound/measure.h"
 
@@ -79,6 +80,25 @@ TEST(WavTool, NamedOutputAndUnreadableInput) {
   const Span span = sounding(w, 100);
   EXPECT_NEAR((span.end - span.begin) / kRate * 1000, 175.0, 1.0);  // effect 15
   EXPECT_EQ(run(dir() + "no-such-file.voq") >> 8, 1);
+}
+
+// Effect 7 changes the tone 32,700 times with no wait: it lasts as long as the port accesses of
+// the tone service take on the bus (five of 0.98 us a tone). Each tone is replaced before its
+// first half-wave ends, so the speaker is held out from the first tone to the silence.
+TEST(WavTool, Effect7LastsAsLongAsItsPortAccessesTake) {
+  write_file(dir() + "burst.voq", "I#b>7:");
+  ASSERT_EQ(run(dir() + "burst.voq"), 0);
+  const auto w = read_samples(dir() + "burst.wav");
+  // The tones the generator gives from its start; those of 18 Hz or less make no access.
+  pc::srand(1);
+  int tones = 0;
+  for (int k = 0; k < 32700; ++k) tones += unsigned(pc::rand() % 1280) * 16 > 18;
+  // From the first tone's gate write to the gate write of the silence after the last tone.
+  const double expect_ms = (5.0 * (tones - 1) + 2) * 14 / 12 * 1000 / 1193180.0;
+  const Span span = sounding(w, 100);
+  EXPECT_NEAR((span.end - span.begin) / kRate * 1000, expect_ms, 0.05);
+  EXPECT_NEAR(expect_ms, 160, 0.5);
+  EXPECT_GT(rms(w, span.begin, span.end), 7000);
 }
 
 TEST(WavTool, AReplayThatWouldRunForEverStopsAtTheLimit) {
