@@ -27,7 +27,12 @@ struct ScriptEvent {
 };
 
 // Scripted input, in time order (events at the same time keep the order they were given in).
-std::deque<ScriptEvent> script;
+// Made on first use: the first headless back end is built while host.cpp's statics are
+// initialised, which may come before this file's.
+std::deque<ScriptEvent>& script_queue() {
+  static std::deque<ScriptEvent> events;
+  return events;
+}
 
 // The key of script_idle_key and its period in cycles (0: none).
 uint8_t idle_ascii = 0, idle_scan = 0;
@@ -36,6 +41,7 @@ uint64_t idle_period = 0;
 uint64_t last_key_at = 0;
 
 void queue(ScriptEvent e) {
+  std::deque<ScriptEvent>& script = script_queue();
   auto pos = std::upper_bound(script.begin(), script.end(), e.at, [](uint64_t t, const ScriptEvent& x) { return t < x.at; });
   script.insert(pos, std::move(e));
 }
@@ -44,7 +50,7 @@ class HeadlessBackend : public HostBackend {
  public:
   // A new machine starts with an empty script.
   HeadlessBackend() {
-    script.clear();
+    script_queue().clear();
     idle_period = 0;
     last_key_at = 0;
   }
@@ -55,19 +61,19 @@ class HeadlessBackend : public HostBackend {
       last_key_at = machine_cycles();
       return true;
     }
-    if (script.empty() || script.front().at > machine_cycles()) {
+    if (script_queue().empty() || script_queue().front().at > machine_cycles()) {
       // Real time only (virtual time never pumps idle): a program that only polls, such as a
       // command-line program waiting for its song to end, sleeps a millisecond, not spins.
       if (idle) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       return false;
     }
     uint64_t now = machine_cycles();
-    while (!script.empty() && script.front().at <= now) {
+    while (!script_queue().empty() && script_queue().front().at <= now) {
       // A buffer entry waits for room, as a typist waits for the program to take the keys;
       // everything after it waits too, so the order of input is kept.
-      if (script.front().kind == ScriptEvent::Entry && keyboard_pending() >= kKeyboardBufferSize) break;
-      ScriptEvent e = std::move(script.front());
-      script.pop_front();
+      if (script_queue().front().kind == ScriptEvent::Entry && keyboard_pending() >= kKeyboardBufferSize) break;
+      ScriptEvent e = std::move(script_queue().front());
+      script_queue().pop_front();
       if (e.kind == ScriptEvent::Key || e.kind == ScriptEvent::Text || e.kind == ScriptEvent::Entry) last_key_at = now;
       switch (e.kind) {
         case ScriptEvent::Key: keyboard_key_down(e.a, e.b); break;
@@ -85,14 +91,14 @@ class HeadlessBackend : public HostBackend {
   // A buffer entry held back by a full buffer is not due until the program takes a key.
   uint64_t next_input_cycles() const override {
     // The idle key is due only into an empty buffer; while a key waits it is not.
-    if (script.empty()) return idle_period && keyboard_pending() == 0 ? last_key_at + idle_period : UINT64_MAX;
-    if (script.front().kind == ScriptEvent::Entry && keyboard_pending() >= kKeyboardBufferSize) return UINT64_MAX;
-    return script.front().at;
+    if (script_queue().empty()) return idle_period && keyboard_pending() == 0 ? last_key_at + idle_period : UINT64_MAX;
+    if (script_queue().front().kind == ScriptEvent::Entry && keyboard_pending() >= kKeyboardBufferSize) return UINT64_MAX;
+    return script_queue().front().at;
   }
 
  private:
   static bool idle_key_due() {
-    return idle_period != 0 && script.empty() && keyboard_pending() == 0 && machine_cycles() >= last_key_at + idle_period;
+    return idle_period != 0 && script_queue().empty() && keyboard_pending() == 0 && machine_cycles() >= last_key_at + idle_period;
   }
 };
 
