@@ -72,6 +72,9 @@ int LoadBank(BankPtr bankPtr) {
   uint8_t header[kBankHeaderSize];
   if (read_at(bankPtr->fileId, 0, header, sizeof header) != sizeof header) return 0;
   uint32_t n = nr_timbre(header);
+  // Definitions that start inside the header or the names are no bank: replacing one would
+  // overwrite the header and the names it is found by.
+  if (n > 0 && offset_def(header) < kBankHeaderSize + static_cast<uint32_t>(kTimbreNameSize) * n) return 0;
   // The image holds the names and the definitions wherever offsetDef puts them.
   uint32_t size = packed_size(n);
   uint32_t defs_end = offset_def(header) + static_cast<uint32_t>(kTimbreDefSize) * n;
@@ -145,7 +148,8 @@ int AddTimbre(const char* timbreName, int16_t* timbIndex, const int16_t* timbreD
   int16_t old_def[kTimbreDefSize / 2];
   uint8_t* image = bankPtr->timbBank;
   if (GetTimbre(timbreName, &i, old_def, bankPtr)) {
-    encode_def(timbreDef, image + offset_def(image) + kTimbreDefSize * i);
+    // GetTimbre found the definition inside the image, after the names.
+    encode_def(timbreDef, image + offset_def(image) + static_cast<uint32_t>(kTimbreDefSize) * i);
     *timbIndex = i;
   } else {
     uint32_t n = nr_timbre(image);

@@ -1,12 +1,15 @@
 // fmconv's main module: capture, the card and timer set-up, and the conversion itself.
 #include "converter/fmconv.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "converter/bank.h"
 #include "converter/mus_player.h"
 #include "fm/adlib.h"
 #include "fm/timer.h"
+#include "platform/files/file_writer.h"
 #include "platform/machine/dos.h"
 #include "platform/machine/ports.h"
 #include "platform/host/terminal.h"
@@ -76,15 +79,30 @@ static int read_answer(int readTerminal) {
 
 // Writes the recording behind its header. The count in the header is t_ct, the bytes that
 // follow it: the divisor's 2 bytes and all but the last 2 bytes of the records, so the file
-// ends with the register byte of the last record (the editor's player stops there).
-static bool write_voq(int mode) {
+// ends with the register byte of the last record (the editor's player stops there). The file
+// replaces the old one only once every byte is written; 0, or the errno that stopped it.
+static int write_voq(const std::string& VOQ_fname, int mode, uint32_t* size) {
+  int error = 0;
+  pc::FileWrite* w = pc::file_write_begin(VOQ_fname, &error);
+  if (!w) return error;
+  VOQ_file = pc::file_write_stream(w);
   uint32_t count = t_ct;
-  bool ok = std::fprintf(VOQ_file, "I#N>%d,%u,%u,", mode, count / 1000, count % 1000) > 0;
-  ok = ok && std::fputc(x_count & 0xFF, VOQ_file) != EOF;
-  ok = ok && std::fputc(x_count >> 8, VOQ_file) != EOF;
   num_ct = count >= 2 ? count - 2 : 0;
-  ok = ok && std::fwrite(VOQ_buffer, 1, num_ct, VOQ_file) == num_ct;
-  return ok;
+  if (VOQ_file) {
+    int header = std::fprintf(VOQ_file, "I#N>%d,%u,%u,", mode, count / 1000, count % 1000);
+    std::fputc(x_count & 0xFF, VOQ_file);
+    std::fputc(x_count >> 8, VOQ_file);
+    std::fwrite(VOQ_buffer, 1, num_ct, VOQ_file);
+    *size = static_cast<uint32_t>(header > 0 ? header : 0) + 2 + num_ct;
+  }
+  VOQ_file = nullptr;
+  return pc::file_write_finish(w);
+}
+
+// A conversion's failures say what the system refused, when asked to (voqtool does).
+static const char* reasonPrefix = nullptr;
+static void say_reason(const std::string& name, int error) {
+  if (reasonPrefix && error) std::fprintf(stderr, "\n%s: %s: %s\n", reasonPrefix, name.c_str(), std::strerror(error));
 }
 
 // Steps 3 to 13 of the conversion; the capture buffer has been allocated.
@@ -96,11 +114,14 @@ static int convert_with_buffer(const char* songName, const char* bankName, const
   x_count = 0;
   cutAfterEnd = static_cast<uint8_t>(options->cutAfterEnd ? 1 : 0);
   meloIdle = options->idle;
+  reasonPrefix = options->reasons;
 
   if (!Init()) return 1;
   BankPtr bankPtr = OpenBank(bankName, 0);
   if (!bankPtr) {
+    int error = errno;
     std::fprintf(stderr, "\nUnable to open timbre bank file '%s'.", bankName);
+    say_reason(bankName, error);
     Terminate();
     return 1;
   }
@@ -110,9 +131,19 @@ static int convert_with_buffer(const char* songName, const char* bankName, const
     Terminate();
     return 1;
   }
+  // A song is at least its header: a directory, or a file too short to hold one, is a song
+  // that cannot be opened (and nothing is played or written for it).
+  uint8_t headerBytes[kMusHeaderSize] = {};
   FILE* song = std::fopen(songName, "rb");
+  int songError = errno;
+  if (song && std::fread(headerBytes, 1, sizeof headerBytes, song) != sizeof headerBytes) {
+    songError = std::ferror(song) ? errno : 0;
+    std::fclose(song);
+    song = nullptr;
+  }
   if (!song) {
     std::fprintf(stderr, "\n Unable to open music file '%s'.", songName);
+    say_reason(songName, songError);
     CloseBank(bankPtr);
     Terminate();
     return 1;
@@ -120,20 +151,23 @@ static int convert_with_buffer(const char* songName, const char* bankName, const
   std::string VOQ_fname = options->outName ? std::string(options->outName) : VoqFileName(songName);
   std::printf("\n\rOutput file: %s\n\r", VOQ_fname.c_str());
   std::fflush(stdout);
-  // A song whose own name is the output name (SONG.VOQ) would be emptied by creating the
-  // output before it is read: that counts as an output file that cannot be made.
-  VOQ_file = VOQ_fname == songName ? nullptr : std::fopen(VOQ_fname.c_str(), "wb");
-  if (!VOQ_file) {
+  // The output must be writable now, as creating it here would show, but it is replaced only
+  // once the whole recording is there. An output that is one of the inputs (SONG.VOQ as the
+  // song, the bank by another name) counts as an output file that cannot be made.
+  int outError = 0;
+  if (pc::same_file(VOQ_fname, songName) || pc::same_file(VOQ_fname, bankName)) outError = EEXIST;
+  else outError = pc::file_write_check(VOQ_fname);
+  if (outError) {
     std::printf("\n\r Unable to open VOQ music file '%s'.", VOQ_fname.c_str());
+    std::fflush(stdout);
+    if (outError != EEXIST) say_reason(VOQ_fname, outError);
+    else if (reasonPrefix) std::fprintf(stderr, "\n%s: %s is one of the input files\n", reasonPrefix, VOQ_fname.c_str());
     std::fclose(song);
     CloseBank(bankPtr);
     Terminate();
     return 1;
   }
 
-  // A short header reads as zeros where the file ended.
-  uint8_t headerBytes[kMusHeaderSize] = {};
-  (void)std::fread(headerBytes, 1, sizeof headerBytes, song);
   MusHeader header;
   DecodeMusHeader(headerBytes, &header);
   uint32_t dataSize = header.dataSize & 0xFFFF;
@@ -141,7 +175,6 @@ static int convert_with_buffer(const char* songName, const char* bankName, const
   if (!data) {
     std::fprintf(stderr, "\nMemory allocation error.");
     std::fclose(song);
-    std::fclose(VOQ_file);
     CloseBank(bankPtr);
     Terminate();
     return 1;
@@ -155,8 +188,9 @@ static int convert_with_buffer(const char* songName, const char* bankName, const
   Terminate();
 
   int result = 0;
+  uint32_t fileSize = 0;
   if (timbreMissing) {
-    result = 1;  // the output file stays empty
+    result = 1;  // nothing is written: an old output file stays as it was
   } else {
     int mode = options->mode;
     if (mode < 0) {
@@ -166,23 +200,23 @@ static int convert_with_buffer(const char* songName, const char* bankName, const
       std::printf("\n\r");
       mode = key == '0' ? 0 : 1;
     }
-    bool written = write_voq(mode);
-    if (std::fclose(VOQ_file) != 0) written = false;
-    VOQ_file = nullptr;
-    if (!written) {
+    int error = write_voq(VOQ_fname, mode, &fileSize);
+    if (error) {
       // A full disk must not pass for a finished conversion.
       std::printf("\n\r Unable to write VOQ music file '%s'.", VOQ_fname.c_str());
+      std::fflush(stdout);
+      say_reason(VOQ_fname, error);
       result = 1;
     }
-  }
-  if (VOQ_file) {
-    std::fclose(VOQ_file);
-    VOQ_file = nullptr;
   }
   std::free(data);
   CloseBank(bankPtr);
   if (result == 0 && warn_ct > t_ct)
     std::printf("\n\n\rWarning output file to large %ld bytes dropped.\n\r", static_cast<long>(warn_ct - t_ct));
+  // The editor loads at most 32,929 bytes of a file: the music of a longer one stops there.
+  if (result == 0 && fileSize > kEditorLoadBytes)
+    std::printf("\n\rNote: %s is %lu bytes; the editor loads only its first %lu.\n\r", VOQ_fname.c_str(),
+                static_cast<unsigned long>(fileSize), static_cast<unsigned long>(kEditorLoadBytes));
   std::fflush(stdout);
   return result;
 }

@@ -11,6 +11,9 @@ namespace fmconv {
 constexpr uint32_t kVoqBufferSize = 196700;
 constexpr uint32_t kCaptureLimit = 0xFFFB;
 
+// The most a file can hold for the editor to load it whole.
+constexpr uint32_t kEditorLoadBytes = 32929;
+
 // The capture buffer and its counters: bytes stored (3 per record) and bytes of every record
 // offered, stored or not.
 extern uint8_t* VOQ_buffer;
@@ -37,6 +40,8 @@ struct ConvertOptions {
   int readTerminal;     // keys (Esc, the prompt's answer) come from the terminal
   int cutAfterEnd;      // stop recording right after the first (255, 1) after the song's end
   void (*idle)();       // nullptr, or how the wait for the song's end lets time pass
+  const char* reasons = nullptr;  // when set, a failure the system caused is followed on the
+                                  // error output by "\nREASONS: NAME: what the system said\n"
 };
 
 // Converts a song with a bank; messages as fmconv gives them. Returns the exit status.

@@ -275,6 +275,20 @@ static int read_key(int readTerminal) {
   return pc::getch();
 }
 
+// With no measures to show (tickBeat or beatMeasure 0), the progress is the time the song has
+// played, one mark a second, "\tTime: m:ss " each ten seconds.
+static void show_elapsed(long seconds, long* shown) {
+  if (seconds == *shown) return;
+  *shown = seconds;
+  if (seconds % 10 == 0) {
+    if (seconds % 60 == 0 && seconds) std::printf("\n\r");
+    std::printf("\tTime: %ld:%02ld ", seconds / 60, seconds % 60);
+  } else {
+    std::printf("* ");
+  }
+  std::fflush(stdout);
+}
+
 void WaitEndMelo(int readTerminal) {
   std::printf("\nPress ESC key to stop\n\r");
   std::fflush(stdout);
@@ -282,11 +296,18 @@ void WaitEndMelo(int readTerminal) {
   int ct = 0;
   int32_t perMeasure = static_cast<int32_t>(headPtr->beatMeasure) * headPtr->tickBeat;
   int32_t perBeat = headPtr->tickBeat;
+  // The time the song started, for a song whose header gives no measures, and the last second
+  // shown.
+  long started = pc::clock_ticks();
+  long secondShown = -1;
   while (musRunning == 1) {
     if (meloIdle) meloIdle();
     else if (key_waiting(readTerminal) && read_key(readTerminal) == 27) stop_from_main();
-    // A header without ticks per beat or beats per measure shows no progress.
-    if (perMeasure == 0) continue;
+    if (perMeasure == 0) {
+      // The clock library counts 18.2 ticks a second.
+      show_elapsed((pc::clock_ticks() - started) * 10 / 182, &secondShown);
+      continue;
+    }
     int32_t ticks = tickCount;
     int32_t m = ticks / perMeasure;
     bool shown = false;

@@ -52,7 +52,8 @@ int run_convert(const Args& args) {
   config.time = pc::TimeMode::Virtual;
   config.backend = pc::Backend::Headless;
   pc::machine_reset(config);
-  fmconv::ConvertOptions options = {out.empty() ? nullptr : out.c_str(), mode, 0, 1, wait_for_next_call};
+  fmconv::ConvertOptions options = {out.empty() ? nullptr : out.c_str(), mode, 0, 1, wait_for_next_call,
+                                    "voqtool convert"};
   int status = fmconv::Convert(files[0].c_str(), files[1].c_str(), &options);
   std::printf("\n");
   return status;

@@ -173,6 +173,41 @@ TEST(Bank, ReplacingATimbreOfABankWithAGapBeforeItsDefinitionsReachesTheFile) {
   fmconv::CloseBank(bank);
 }
 
+// Definitions that would start inside the header or the names: the bank is not loaded, so no
+// definition is ever written over the header (which made the next AddTimbre read far past the
+// image), and the file stays as it was.
+TEST(Bank, DefinitionsInsideTheHeaderOrNamesAreNoBank) {
+  for (unsigned offsetDef : {0u, 5u, 6u + 9u - 1u}) {
+    SCOPED_TRACE(offsetDef);
+    Scratch s;
+    std::string path = s.path("H.SND");
+    Bytes b = bank_bytes({"A"}, {timbre(0)});
+    b[4] = static_cast<uint8_t>(offsetDef);
+    b[5] = 0;
+    write_file(path, b);
+    BankPtr bank = fmconv::OpenBank(path.c_str(), 0);
+    ASSERT_NE(bank, nullptr);
+    EXPECT_EQ(fmconv::LoadBank(bank), 0);
+    int16_t index = -1;
+    Timbre t = timbre(5);
+    EXPECT_EQ(fmconv::AddTimbre("A", &index, t.data(), bank), 0);
+    EXPECT_EQ(fmconv::AddTimbre("B", &index, t.data(), bank), 0);
+    EXPECT_EQ(fmconv::CloseBank(bank), 1);
+    EXPECT_EQ(read_file(path), b);
+  }
+  // A bank of no timbres has no definitions to overlap: offsetDef 0 is harmless there.
+  Scratch s;
+  write_file(s.path("E.SND"), Bytes{1, 0, 0, 0, 0, 0});
+  BankPtr bank = fmconv::OpenBank(s.path("E.SND").c_str(), 0);
+  ASSERT_TRUE(bank && fmconv::LoadBank(bank));
+  int16_t index = -1;
+  Timbre t = timbre(5);
+  EXPECT_EQ(fmconv::AddTimbre("A", &index, t.data(), bank), 1);
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(fmconv::CloseBank(bank), 1);
+  EXPECT_EQ(read_file(s.path("E.SND")), bank_bytes({"A"}, {t}));
+}
+
 TEST(Bank, ClosingAnUnchangedBankLeavesTheFileAlone) {
   Scratch s;
   std::string path = s.path("B.SND");

@@ -129,6 +129,7 @@ Conversion convert(const Song& song, const ConvertSetup& setup) {
     for (size_t i = 0; i < setup.bank.size(); i++) names.push_back("T" + std::to_string(i));
     write_file(s.path("B.SND"), bank_bytes(names, setup.bank));
   }
+  if (!setup.old_output.empty()) write_file(s.path("S.VOQ"), setup.old_output);
   pc::MachineConfig config;
   config.fm_card = setup.card;
   pc::machine_reset(config);

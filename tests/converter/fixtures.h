@@ -77,6 +77,7 @@ struct ConvertSetup {
   int64_t esc_at_ms = -1;    // Esc typed at this virtual time
   std::vector<Timbre> bank = {timbre(0), timbre(1), timbre(2)};
   Bytes bank_file;           // used instead of `bank` when not empty
+  Bytes old_output;          // when not empty, S.VOQ holds these bytes before the conversion
 };
 
 struct Conversion {

@@ -254,14 +254,19 @@ TEST(Events, ABadStatusIsReportedAndPlayingResumesAtTheNextStatus) {
   }
 }
 
-TEST(Events, AMissingTimbreEndsTheConversionWithAnEmptyFile) {
+TEST(Events, AMissingTimbreEndsTheConversionAndWritesNothing) {
   Song song;
   song.events = {0, 0x90, 60, 100, 4, 0xC1, 3, 4, 0x91, 60, 100, 1, 0xFC};
   Conversion run = convert(song);  // the bank holds timbres 0..2
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("\n\rTimbre not found: 3"), std::string::npos) << run.out;
-  EXPECT_TRUE(run.file_made);
-  EXPECT_TRUE(run.file.empty());
+  EXPECT_FALSE(run.file_made);
+  // An output file that was there stays as it was.
+  ConvertSetup setup;
+  setup.old_output = Bytes{'o', 'l', 'd'};
+  run = convert(song, setup);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.file, setup.old_output);
   EXPECT_TRUE(run.timer_given_back);
   // The last timbre of the bank is found.
   song.events = {0, 0xC1, 2, 1, 0xFC};
@@ -356,14 +361,20 @@ TEST(Progress, MeasuresAndBeatsAsTheSongPlays) {
   size_t at = run.out.find("\nPress ESC");
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(run.out.substr(at, expected.size()), expected);
-  // Without beats per measure nothing is shown (and nothing divides by zero).
-  song.beatMeasure = 0;
-  Conversion quiet = convert(song);
-  EXPECT_EQ(quiet.status, 0);
-  EXPECT_EQ(quiet.out.find("Measure"), std::string::npos);
-  song.tickBeat = 0;
-  song.beatMeasure = 4;
-  EXPECT_EQ(convert(song).out.find("Measure"), std::string::npos);
+  // Without beats per measure, or ticks per beat, the time played is shown instead: a song of
+  // 50 ticks at 19 (raised from 4) or 18.2 ticks a second plays for under 3 seconds.
+  Song timed;
+  timed.events = {0, 0x90, 60, 100};
+  for (int i = 0; i < 49; i++) timed.events.insert(timed.events.end(), {1, 0x80, 60, 0});
+  timed.events.insert(timed.events.end(), {1, 0xFC});
+  for (auto [tickBeat, beatMeasure] : {std::pair{2, 0}, std::pair{0, 4}}) {
+    timed.tickBeat = static_cast<uint8_t>(tickBeat);
+    timed.beatMeasure = static_cast<uint8_t>(beatMeasure);
+    Conversion quiet = convert(timed);
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out.find("Measure"), std::string::npos);
+    EXPECT_NE(quiet.out.find("\nPress ESC key to stop\n\r\tTime: 0:00 * * "), std::string::npos) << testing::PrintToString(quiet.out);
+  }
 }
 
 }  // namespace
