@@ -11,6 +11,7 @@
 //   triplex     1,000 strings of 20 characters, triplex size 1   goal 6.1 ms
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,11 +28,17 @@ void start() {
   initgraph(&driver, &mode, "");
 }
 
-// Sets the counter goal_ratio: mean time of one phase over its goal.
-void report(benchmark::State& state, double goal_ms) {
-  state.counters["goal_ratio"] =
-      benchmark::Counter(1e-3 * goal_ms, benchmark::Counter::kIsIterationInvariantRate |
-                                             benchmark::Counter::kInvert);
+using Clock = std::chrono::steady_clock;
+
+// Mean wall time in ms of one pass of the benchmark loop that began at t0.
+double ms_per_pass(const benchmark::State& state, Clock::time_point t0) {
+  const std::chrono::duration<double, std::milli> spent = Clock::now() - t0;
+  return state.iterations() ? spent.count() / double(state.iterations()) : 0.0;
+}
+
+// Sets the counter goal_ratio, a plain number: mean time of one phase over its goal.
+void report(benchmark::State& state, double ms, double goal_ms) {
+  state.counters["goal_ratio"] = ms / goal_ms;
 }
 
 void BM_Lines(benchmark::State& state) {
@@ -42,13 +49,14 @@ void BM_Lines(benchmark::State& state) {
     v[i] = int(rng() % 640);
     v[i + 1] = int(rng() % 350);
   }
+  const Clock::time_point t0 = Clock::now();
   for (auto _ : state) {
     for (size_t i = 0; i < v.size(); i += 4) {
       setcolor(int(i / 4) % 15 + 1);
       line(v[i], v[i + 1], v[i + 2], v[i + 3]);
     }
   }
-  report(state, 5.3);
+  report(state, ms_per_pass(state, t0), 5.3);
 }
 BENCHMARK(BM_Lines)->Unit(benchmark::kMillisecond);
 
@@ -61,13 +69,14 @@ void BM_Circles(benchmark::State& state) {
     v[i + 1] = int(rng() % 350);
     v[i + 2] = 5 + int(rng() % 96);
   }
+  const Clock::time_point t0 = Clock::now();
   for (auto _ : state) {
     for (size_t i = 0; i < v.size(); i += 3) {
       setcolor(int(i / 3) % 15 + 1);
       circle(v[i], v[i + 1], v[i + 2]);
     }
   }
-  report(state, 1.55);
+  report(state, ms_per_pass(state, t0), 1.55);
 }
 BENCHMARK(BM_Circles)->Unit(benchmark::kMillisecond);
 
@@ -81,13 +90,14 @@ void BM_Bars(benchmark::State& state) {
     v[i + 2] = int(rng() % 12);
     v[i + 3] = int(rng() % 15) + 1;
   }
+  const Clock::time_point t0 = Clock::now();
   for (auto _ : state) {
     for (size_t i = 0; i < v.size(); i += 4) {
       setfillstyle(v[i + 2], v[i + 3]);
       bar(v[i], v[i + 1], v[i] + 84, v[i + 1] + 59);
     }
   }
-  report(state, 25.25);
+  report(state, ms_per_pass(state, t0), 25.25);
 }
 BENCHMARK(BM_Bars)->Unit(benchmark::kMillisecond);
 
@@ -107,17 +117,17 @@ void BM_FloodFill(benchmark::State& state) {
   floodfill(320, 100, 15);
   for (int y = 0; y < 350; ++y)
     for (int x = 0; x < 640; ++x) pixels += getpixel(x, y) == 1;
+  const Clock::time_point t0 = Clock::now();
   for (auto _ : state) {
     for (int i = 0; i < 200; ++i) {
       setfillstyle(i % 12, 1 + i % 14);
       floodfill(320, 100, 15);
     }
   }
+  const double ms = ms_per_pass(state, t0);
   state.counters["px_per_fill"] = double(pixels);
-  state.counters["ns_per_px"] = benchmark::Counter(
-      1e-9 * 200.0 * double(pixels),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  report(state, 185);
+  state.counters["ns_per_px"] = ms * 1e6 / (200.0 * double(pixels));
+  report(state, ms, 185);
 }
 BENCHMARK(BM_FloodFill)->Unit(benchmark::kMillisecond);
 
@@ -132,10 +142,11 @@ std::vector<std::string> random_strings() {
 void BM_TextFont0(benchmark::State& state) {
   start();
   std::vector<std::string> s = random_strings();
+  const Clock::time_point t0 = Clock::now();
   for (auto _ : state) {
     for (size_t i = 0; i < s.size(); ++i) outtextxy(int(i % 7) * 80, int(i % 43) * 8, s[i].c_str());
   }
-  report(state, 4.1);
+  report(state, ms_per_pass(state, t0), 4.1);
 }
 BENCHMARK(BM_TextFont0)->Unit(benchmark::kMillisecond);
 
@@ -143,10 +154,11 @@ void BM_TextTriplex(benchmark::State& state) {
   start();
   settextstyle(TRIPLEX_FONT, HORIZ_DIR, 1);
   std::vector<std::string> s = random_strings();
+  const Clock::time_point t0 = Clock::now();
   for (auto _ : state) {
     for (size_t i = 0; i < s.size(); ++i) outtextxy(int(i % 4) * 150, int(i % 19) * 18, s[i].c_str());
   }
-  report(state, 6.1);
+  report(state, ms_per_pass(state, t0), 6.1);
 }
 BENCHMARK(BM_TextTriplex)->Unit(benchmark::kMillisecond);
 

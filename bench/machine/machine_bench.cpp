@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -29,6 +30,15 @@ unsigned TimeOut() {
 namespace {
 
 using namespace benchtimer;
+
+using Clock = std::chrono::steady_clock;
+
+// Sets the counter ratio_to_goal_50ns, a plain number: the mean wall time of one pass of the
+// benchmark loop that began at t0, over 50 ns.
+void report_against_50ns(benchmark::State& state, Clock::time_point t0) {
+  const std::chrono::duration<double, std::nano> spent = Clock::now() - t0;
+  if (state.iterations()) state.counters["ratio_to_goal_50ns"] = spent.count() / double(state.iterations()) / 50.0;
+}
 
 // Runs the timer service at a rate for a while and reports the median and 99th percentile of
 // how long after its tick each TimeOut call began, in microseconds.
@@ -95,12 +105,13 @@ void BM_KbhitRealTimeNoEvent(benchmark::State& state) {
   pc::MachineConfig config;
   config.time = pc::TimeMode::Real;
   pc::machine_reset(config);
+  const Clock::time_point t0 = Clock::now();
   for (auto _ : state) {
     pc::host_note_activity();
     benchmark::DoNotOptimize(pc::kbhit());
   }
+  report_against_50ns(state, t0);
   pc::machine_stop();
-  state.counters["ratio_to_goal_50ns"] = benchmark::Counter(state.iterations() * 50e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_KbhitRealTimeNoEvent);
 
@@ -128,8 +139,9 @@ BENCHMARK(BM_KbhitRealTimeBetweenHiddenDraws);
 // clock tick every few hundred calls.
 void BM_KbhitVirtualTimeNoEvent(benchmark::State& state) {
   pc::machine_reset();
+  const Clock::time_point t0 = Clock::now();
   for (auto _ : state) benchmark::DoNotOptimize(pc::kbhit());
-  state.counters["ratio_to_goal_50ns"] = benchmark::Counter(state.iterations() * 50e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  report_against_50ns(state, t0);
 }
 BENCHMARK(BM_KbhitVirtualTimeNoEvent);
 

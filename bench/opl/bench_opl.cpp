@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -11,6 +12,13 @@
 #include "platform/opl/opl3812.h"
 
 namespace {
+
+// CPU seconds the process has used.
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 std::vector<uint8_t> load_stream(const char* name) {
   std::string path = std::string(OPL_REF_DIR) + "/streams/" + name;
@@ -26,13 +34,16 @@ void BM_RenderLong60(benchmark::State& state) {
   }
   std::vector<int16_t> out;
   int64_t samples = 0;
+  const double cpu0 = cpu_seconds();
   for (auto _ : state) {
     pc::opl_render_stream(stream.data(), stream.size(), 30.2, &out);
     benchmark::DoNotOptimize(out.data());
     samples += static_cast<int64_t>(out.size());
   }
   state.counters["samples/s"] = benchmark::Counter(static_cast<double>(samples), benchmark::Counter::kIsRate);
-  state.counters["goal_ratio"] = benchmark::Counter(static_cast<double>(samples) / 15e6, benchmark::Counter::kIsRate);
+  // A plain number: samples per CPU second over the goal.
+  const double cpu = cpu_seconds() - cpu0;
+  if (cpu > 0) state.counters["goal_ratio"] = static_cast<double>(samples) / cpu / 15e6;
 }
 BENCHMARK(BM_RenderLong60)->Unit(benchmark::kMillisecond);
 

@@ -1,4 +1,5 @@
 // The reading layer: number syntax, texts, random numbers.
+#include <map>
 #include <string>
 
 #include "voq/draw_state.h"
@@ -64,7 +65,25 @@ TEST_P(NumberSyntax, Reads) {
   EXPECT_EQ(bad_cmd, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Reader, NumberSyntax, testing::ValuesIn(kNumbers));
+// Each case is named by its input, spelled out, and by the settings when they scale.
+std::string number_case_name(const testing::TestParamInfo<NumberCase>& info) {
+  static const std::map<char, std::string> words = {
+      {',', "Comma"}, {':', "Colon"}, {'+', "Plus"}, {'-', "Minus"}, {'!', "Bang"},
+      {'_', "Underline"}, {'\r', "CR"}, {'\n', "LF"}, {'@', "At"}};
+  const NumberCase& c = info.param;
+  std::string name;
+  for (const char* p = c.input; *p; ++p) {
+    const auto word = words.find(*p);
+    name += word != words.end() ? word->second : std::string(1, *p);
+  }
+  if (name.empty()) name = "Empty";
+  if (c.scaling || c.rez != 2)
+    name += "_Axis" + std::to_string(c.x_y) + "Scaling" + std::to_string(c.scaling) + "Rez" +
+            std::to_string(int(c.rez));
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, NumberSyntax, testing::ValuesIn(kNumbers), number_case_name);
 
 TEST_F(VoqTest, LetterSeparatorLosesTheDigitThatFollows) {
   read_from("x5,");
