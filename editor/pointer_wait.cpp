@@ -6,15 +6,22 @@
 
 namespace voqbrush {
 
-void wait_pointer_change(int* button, int* x, int* y) {
+// Polls until the pointer or the buttons differ from the given state, or, when keys_end is
+// set, a key is waiting.
+static void wait_change(int* button, int* x, int* y, bool keys_end) {
   int b, nx, ny;
   for (;;) {
     get_status(&b, &nx, &ny);
-    if (b != *button || nx != *x || ny != *y || pc::kbhit()) break;
+    if (b != *button || nx != *x || ny != *y) break;
+    if (keys_end && pc::kbhit()) break;
   }
   *button = b;
   *x = nx;
   *y = ny;
 }
+
+void wait_pointer_change(int* button, int* x, int* y) { wait_change(button, x, y, true); }
+
+void wait_pointer_move(int* button, int* x, int* y) { wait_change(button, x, y, false); }
 
 }  // namespace voqbrush

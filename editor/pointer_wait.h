@@ -5,8 +5,12 @@
 namespace voqbrush {
 
 // Polls the mouse (get_status) until its button word or position differs from *button, *x,
-// *y, or a key is waiting; then stores the new button word and position. Every poll lets the
-// machine idle, so a window sleeps between host events.
+// *y, or a key is waiting; then stores the button word and position of the poll that saw the
+// change. Every poll lets the machine idle, so a window sleeps between host events.
 void wait_pointer_change(int* button, int* x, int* y);
+
+// The same wait for a rubber band that leaves keys in the buffer for its tool: a waiting key
+// does not end it, only a change of the button word or the position does.
+void wait_pointer_move(int* button, int* x, int* y);
 
 }  // namespace voqbrush
