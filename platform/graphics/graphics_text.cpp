@@ -13,19 +13,30 @@
 namespace pc {
 namespace gfx {
 
-// Scale of the stroked fonts for sizes 1-10 as a fraction of their native size (size 4).
-static const int kSizeRatio[10][2] = {{11, 20}, {13, 20}, {3, 4}, {1, 1}, {13, 10},
-                                      {33, 20}, {2, 1},   {5, 2}, {3, 1}, {4, 1}};
+// The classic library's scale of the stroked fonts for sizes 1-10, as a fraction of their
+// natural size (size 4).
+static const int kSizeRatio[10][2] = {{3, 5}, {2, 3}, {3, 4}, {1, 1}, {4, 3},
+                                      {5, 3}, {2, 1}, {5, 2}, {3, 1}, {4, 1}};
 
-// Scale of the current stroked font: x = nx / dx, y = ny / dy.
+// A scale: x = nx / dx, y = ny / dy.
 struct Scale {
-  int nx, dx, ny, dy;
+  int64_t nx, dx, ny, dy;
 };
 
-static Scale stroke_scale(const State& s) {
+// The current size as a fraction of the natural size: the size's ratio, or setusercharsize's
+// ratios at size 0.
+static Scale size_ratio(const State& s) {
   if (s.charsize == USER_CHAR_SIZE) return {s.multx, s.divx, s.multy, s.divy};
   int i = std::clamp(s.charsize, 1, 10) - 1;
   return {kSizeRatio[i][0], kSizeRatio[i][1], kSizeRatio[i][0], kSizeRatio[i][1]};
+}
+
+// Pixels per font unit of a stroked font at the current size: the font's extent from top to
+// bottom is its natural height at size 4, and widths scale by the same factor.
+static Scale stroke_scale(const State& s, const fonts::StrokeFont& f) {
+  const Scale r = size_ratio(s);
+  const int64_t units = f.bottom - f.top + 1;
+  return {r.nx * f.height, r.dx * units, r.ny * f.height, r.dy * units};
 }
 
 // Size of font 0 cells: 8 x n pixels (size 0 counts as 1).
@@ -45,7 +56,7 @@ static int stroke_units(const fonts::StrokeFont& f, const char* text) {
   return units;
 }
 
-static int scaled(int units, int num, int den) {
+static int scaled(int units, int64_t num, int64_t den) {
   return den > 0 ? int((int64_t(units) * num + den / 2) / den) : 0;
 }
 
@@ -173,9 +184,9 @@ static void draw_string(int x0, int y0, int w, const char* text) {
     return;
   }
   const fonts::StrokeFont& font = fonts::kStrokeFonts[s.font - 1];
-  const Scale sc = stroke_scale(s);
-  const int64_t fx = sc.dx > 0 ? (int64_t(sc.nx) << 16) / sc.dx : 0;
-  const int64_t fy = sc.dy > 0 ? (int64_t(sc.ny) << 16) / sc.dy : 0;
+  const Scale sc = stroke_scale(s, font);
+  const int64_t fx = (sc.nx << 16) / sc.dx;
+  const int64_t fy = (sc.ny << 16) / sc.dy;
   const bool cached = fx <= kMaxCachedScale && fy <= kMaxCachedScale;
   std::vector<GlyphPixels>* cache = cached ? &glyph_cache(s.font, fx, fy) : nullptr;
   Figure f(s.color, s.writemode == XOR_MODE);
@@ -250,16 +261,17 @@ void gettextsettings(textsettingstype* ts) {
 int textwidth(const char* textstring) {
   const State& s = state();
   if (s.font == DEFAULT_FONT) return int(std::strlen(textstring)) * 8 * bitmap_size(s);
-  const Scale sc = stroke_scale(s);
-  return scaled(stroke_units(fonts::kStrokeFonts[s.font - 1], textstring), sc.nx, sc.dx);
+  const fonts::StrokeFont& f = fonts::kStrokeFonts[s.font - 1];
+  const Scale sc = stroke_scale(s, f);
+  return scaled(stroke_units(f, textstring), sc.nx, sc.dx);
 }
 
 int textheight(const char* textstring) {
   const State& s = state();
   if (s.font == DEFAULT_FONT) return 8 * bitmap_size(s);
-  const fonts::StrokeFont& f = fonts::kStrokeFonts[s.font - 1];
-  const Scale sc = stroke_scale(s);
-  return scaled(f.bottom - f.top + 1, sc.ny, sc.dy);
+  // The natural height at the size's ratio, cut to whole pixels as the classic library does.
+  const Scale r = size_ratio(s);
+  return int(int64_t(fonts::kStrokeFonts[s.font - 1].height) * r.ny / r.dy);
 }
 
 void outtextxy(int x, int y, const char* textstring) {

@@ -1,4 +1,4 @@
-// Font data converted at build time (see platform/fonts/font_gen.cpp and NOTICE): the 8x8
+// Font data converted at build time (see platform/graphics/fonts/font_gen.cpp and NOTICE): the 8x8
 // bitmap font of the graphics library and the four stroked fonts.
 #pragma once
 #include <cstdint>
@@ -21,11 +21,13 @@ struct StrokeGlyph {
 struct StrokeFont {
   const char* name;
   int top, baseline, bottom;  // font-wide extents in font units (y grows downward)
+  int height;                 // text height in pixels at the natural size (size 4)
   const StrokeGlyph* glyphs;  // code points 32..126; others draw as nothing
   const int8_t* points;       // (x, y) pairs
 };
 
-// Fonts 1-4: triplex, small, sans serif, gothic. One font unit is one pixel at size 4.
+// Fonts 1-4: triplex, small, sans serif, gothic. At size 4 the font's extent from top to
+// bottom (bottom - top + 1 units) is drawn `height` pixels high, and widths by the same factor.
 extern const StrokeFont kStrokeFonts[4];
 
 }  // namespace pc::fonts

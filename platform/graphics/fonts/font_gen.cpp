@@ -436,7 +436,50 @@ std::vector<Stroke> read_jhf(const std::string& path) {
     }
   }
   if (glyphs.size() < 95) fail(path + ": expected glyphs for code points 32..126");
+  // A few glyphs have no width (left and right bounds the same, as the triplex 'J'): their
+  // advance is the extent of their strokes instead.
+  for (Stroke& g : glyphs) {
+    if (g.right > g.left) continue;
+    int lo = 1000, hi = -1000;
+    for (auto [x, y] : g.points)
+      if (x != -128) {
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+      }
+    if (lo <= hi) {
+      g.left = lo;
+      g.right = hi;
+    }
+  }
   return glyphs;
+}
+
+// Strokes from a list of polylines; each polyline after the first starts with the pen up.
+Stroke strokes(int left, int right, const std::vector<std::vector<std::pair<int, int>>>& lines) {
+  Stroke g;
+  g.left = left;
+  g.right = right;
+  for (const auto& line : lines) {
+    if (!g.points.empty()) g.points.push_back({-128, -128});
+    g.points.insert(g.points.end(), line.begin(), line.end());
+  }
+  return g;
+}
+
+// The Roman fonts have an up-arrow at '^' and an opening quote at '`'; the text needs a caret
+// and a grave accent there. They are drawn here in the fonts' coordinates (capitals from -12
+// to the baseline at 9) with as many strokes as the font's weight: 1 simplex, 2 duplex, 3
+// triplex. The caret's arms are nested chevrons, the grave a wedge narrowing down to the right.
+void replace_caret_and_grave(std::vector<Stroke>& glyphs, int weight) {
+  std::vector<std::vector<std::pair<int, int>>> caret, grave;
+  for (int k = 0; k < weight; ++k) {
+    caret.push_back({{-5 + k, -5}, {0, -11 + k}, {5 - k, -5}});
+    grave.push_back({{-2 + k, -12}, {3, -7}});
+  }
+  Stroke& old_caret = glyphs['^' - 32];
+  old_caret = strokes(old_caret.left, old_caret.right, caret);
+  Stroke& old_grave = glyphs['`' - 32];
+  old_grave = strokes(old_grave.left, old_grave.right, grave);
 }
 
 }  // namespace
@@ -499,8 +542,13 @@ int main(int argc, char** argv) {
   }
   out << "};\n\n";
   const char* names[4] = {"triplex", "small", "sansserif", "gothic"};
+  // Stroke weight of the Roman fonts whose caret and grave are drawn here (0: the font's own).
+  const int roman_weight[4] = {3, 1, 2, 0};
+  // The classic library's text height of each font at its natural size (size 4), in pixels.
+  const int natural_height[4] = {31, 9, 32, 32};
   for (int f = 0; f < 4; ++f) {
     std::vector<Stroke> glyphs = read_jhf(argv[3 + f]);
+    if (roman_weight[f]) replace_caret_and_grave(glyphs, roman_weight[f]);
     int top = 1000, bottom = -1000;
     std::vector<int> flat;
     std::ostringstream gl;
@@ -526,9 +574,10 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < flat.size(); ++i) out << (i % 24 ? " " : "\n  ") << flat[i] << ",";
     out << "\n};\n\n";
     out << "// " << names[f] << ": top " << top << ", baseline " << baseline << ", bottom " << bottom
-        << "\n";
+        << ", " << natural_height[f] << " pixels high at size 4\n";
     out << "static const StrokeFont " << names[f] << "_font = {\"" << names[f] << "\", " << top << ", "
-        << baseline << ", " << bottom << ", " << names[f] << "_glyphs, " << names[f] << "_points};\n\n";
+        << baseline << ", " << bottom << ", " << natural_height[f] << ", " << names[f] << "_glyphs, "
+        << names[f] << "_points};\n\n";
   }
   out << "const StrokeFont kStrokeFonts[4] = {triplex_font, small_font, sansserif_font, gothic_font};\n\n"
          "}  // namespace pc::fonts\n";
