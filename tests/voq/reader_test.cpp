@@ -77,6 +77,7 @@ std::string number_case_name(const testing::TestParamInfo<NumberCase>& info) {
     name += word != words.end() ? word->second : std::string(1, *p);
   }
   if (name.empty()) name = "Empty";
+  if (name.back() >= '0' && name.back() <= '9') name += "_ThenTheEnd";  // the stream's end separates
   if (c.scaling || c.rez != 2)
     name += "_Axis" + std::to_string(c.x_y) + "Scaling" + std::to_string(c.scaling) + "Rez" +
             std::to_string(int(c.rez));
