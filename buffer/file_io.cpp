@@ -39,22 +39,26 @@ long load_buffer_bytes(const char* name) {
   return static_cast<long>(n);
 }
 
-void load_named_file(const char* name) {
+bool load_named_file(const char* name) {
   long n = load_buffer_bytes(name);
   // A name that opens but cannot be read (a directory, which DOS would not open at all)
   // is reported like one that cannot be opened, and the drawing in the buffer stays.
   if (n < 0) {
     say("\n\n\rError opening file");
-    return;
+    return false;
   }
+  // A file whose last line the recorder did not close (with a command's ':' or a text's '@')
+  // has no group open that the next command could continue: it opens a new line.
+  if (n == 0 || (filebuffer[n - 1] != ':' && filebuffer[n - 1] != '@')) cmd_count = 0;
   if (end_of_buffer > kFileMaxBytes) say("\n\n\rREAD Error file exceeds buffer!");
   if (end_of_buffer == 0) say("\n\n\rREAD Error 0 bytes loaded!");
+  return true;
 }
 
-void read_file() {
+bool read_file() {
   char name[128];
   ask_name("\n\rEnter Filename to load -> ", name);
-  load_named_file(name);
+  return load_named_file(name);
 }
 
 // The message of a save that cannot open its file, left on screen for 3 seconds.
@@ -63,27 +67,28 @@ static void save_open_error() {
   pc::delay(3000);
 }
 
-void save_named_file(const char* name) {
+bool save_named_file(const char* name) {
   // The bytes go to a new file beside the target, which replaces the target only once every
   // byte is written: a failed save leaves the file that was there as it was.
   pc::FileWriteResult r = pc::write_whole_file(name, filebuffer, end_of_buffer);
   if (!r.opened) {
     save_open_error();
-    return;
+    return false;
   }
   if (!r.ok()) {
     // A short write (a full disk) is reported like the other write errors.
     say(r.written == 0 ? "\n\n\rWRITE Error 0 bytes saved!" : "\n\n\rWRITE Error file not fully saved!");
-    return;
+    return false;
   }
   if (r.written > kFileMaxBytes) say("\n\n\rWRITE Error file exceeds buffer!");
   if (r.written == 0) say("\n\n\rWRITE Error 0 bytes saved!");
+  return true;
 }
 
-void write_file() {
+bool write_file() {
   char name[128];
   ask_name("\n\rEnter Filename to save -> ", name);
-  save_named_file(name);
+  return save_named_file(name);
 }
 
 }  // namespace voqbrush

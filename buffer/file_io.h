@@ -3,10 +3,12 @@
 
 namespace voqbrush {
 
-// Asks for a file name on the console and loads the file into the command buffer.
-void read_file();
-// Asks for a file name on the console and saves the bytes in use of the command buffer.
-void write_file();
+// Asks for a file name on the console and loads the file into the command buffer; true when
+// the buffer now holds the file's bytes (also an empty or an over-long file's).
+bool read_file();
+// Asks for a file name on the console and saves the bytes in use of the command buffer; true
+// when the file now holds them all.
+bool write_file();
 
 // Reads the file `name` into the command buffer (at most its 32,929 bytes) and returns the
 // number of bytes read, which is then end_of_buffer; -1 if the file cannot be opened, -2 if it
@@ -14,8 +16,8 @@ void write_file();
 long load_buffer_bytes(const char* name);
 
 // The two operations with the name already given (read_file and write_file ask for it and
-// call these).
-void load_named_file(const char* name);
-void save_named_file(const char* name);
+// call these), with the same results.
+bool load_named_file(const char* name);
+bool save_named_file(const char* name);
 
 }  // namespace voqbrush

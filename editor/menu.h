@@ -8,6 +8,10 @@ namespace voqbrush {
 // Runs the menu until the user confirms "Quit".
 void do_menu();
 
+// The menu item under a click at (x, y): (y / 14) + 24 * (x / 213). Items 0 to 23 fill the
+// first grid column, 24 to 29 the top of the second; the other cells (30 and above) do nothing.
+int menu_selection(int x, int y);
+
 // Shows a column of num_buttons numbered boxes at the screen's centre and returns the number
 // of the box clicked with the left button; any other button or any key gives 0. Clears the
 // screen before it returns.

@@ -25,3 +25,12 @@ void wait_pointer_change(int* button, int* x, int* y) { wait_change(button, x, y
 void wait_pointer_move(int* button, int* x, int* y) { wait_change(button, x, y, false); }
 
 }  // namespace voqbrush
+
+namespace voqbrush {
+
+void wait_buttons_up() {
+  int b = 1, x, y;
+  while (b != 0) get_status(&b, &x, &y);
+}
+
+}  // namespace voqbrush

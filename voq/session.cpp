@@ -1,4 +1,4 @@
-// Start-up state for voqtool and the tests.
+// The start-up steps and the state they leave, shared by the editor and voqtool.
 #include "voq/session.h"
 
 #include <cstring>
@@ -24,37 +24,60 @@ namespace voqbrush {
 static unsigned char blit_block[kBlitBuffSize];
 static uint8_t music_block[kMusicBufSize];
 
-void voq_session_start(bool fm_card) {
+void voq_reset_language_state() {
   std::memcpy(user_fill_pat, org_fill_pat, sizeof user_fill_pat);
-  int driver = pc::DETECT, mode = 0;
-  pc::initgraph(&driver, &mode, "");
-  graphdriver = static_cast<int16_t>(driver);
-  pc::setgraphmode(1);
-  VOQ_rez = 2;
-  blitbuff = blit_block;
-  pc::setbkcolor(0);
-  pc::setcolor(8);
   reset_draw_state();
   reset_reader_state();
   reset_loop_state();
   reset_input_state();
   reset_screen_state();
-  line_speed_set(0);
-  // As start-up does: the card is tested twice and the second answer counts.
-  if (fm_card) {
-    SoundColdInit(0x388);
-    fm_card = SoundColdInit(0x388) != 0;
-  }
-  snd_card = fm_card ? 1 : 0;
-  midi_mem = midi_on = fm_card ? 1 : 0;
-  music_buf = fm_card ? music_block : nullptr;
+}
+
+void voq_attach_image_buffer() { blitbuff = blit_block; }
+
+void voq_medium_resolution() {
+  pc::setgraphmode(1);
+  VOQ_rez = 2;
+}
+
+// Music with a card that answered (buffer, flags, timer service), or none at all.
+static void music_present(bool card) {
+  snd_card = card ? 1 : 0;
+  midi_mem = midi_on = card ? 1 : 0;
+  music_buf = card ? music_block : nullptr;
   midi_len = 0;
   qzx = 0;
   msRunning = 0;
-  if (fm_card) Clk_install();
-  mouse_init();
+  if (card) Clk_install();
+}
+
+bool voq_sound_setup() {
+  // Each call resets the chip and tests for the board; only the second answer is used.
+  SoundColdInit(0x388);
+  const bool card = SoundColdInit(0x388) != 0;
+  music_present(card);
+  return card;
+}
+
+void voq_mouse_ready() {
   show_cursor();
   pos_mouse(319, 174);
+}
+
+void voq_session_start(bool fm_card) {
+  voq_reset_language_state();
+  line_speed_set(0);
+  int driver = pc::DETECT, mode = 0;
+  pc::initgraph(&driver, &mode, "");
+  graphdriver = static_cast<int16_t>(driver);
+  voq_medium_resolution();
+  voq_attach_image_buffer();
+  pc::setbkcolor(0);
+  pc::setcolor(8);
+  if (fm_card) voq_sound_setup();
+  else music_present(false);
+  mouse_init();
+  voq_mouse_ready();
 }
 
 bool voq_load_file(const char* path) { return load_buffer_bytes(path) >= 0; }

@@ -52,8 +52,13 @@ void script_type(uint64_t at_cycles, const std::string& text, uint64_t spacing_c
 void script_mouse_move(uint64_t at_cycles, int x, int y);
 // button 0 left, 1 right, 2 middle.
 void script_mouse_button(uint64_t at_cycles, int button, bool down);
-// Writes the visual page (through the palette) as a PNG file when the machine reaches the time.
+// Writes the picture the monitor shows (the visual page through the palette, with the mouse
+// cursor when it is visible) as a PNG file when the machine reaches the time.
 void script_snapshot(uint64_t at_cycles, const std::string& png_path);
+// Ctrl+Break is pressed at that time (the BIOS empties its buffer and calls INT 1Bh).
+void script_ctrl_break(uint64_t at_cycles);
+// The window is closed at that time: the close hook runs, as for a window's close button.
+void script_close(uint64_t at_cycles);
 // Once the script is used up, puts the entry (ascii, scan) into the keyboard buffer each time
 // period_cycles of machine time have passed without a key arriving while the buffer is empty,
 // so that a program waiting for input, blocked or polling, always gets one. 0 turns it off.

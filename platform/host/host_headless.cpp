@@ -6,9 +6,11 @@
 #include <vector>
 
 #include <SDL_keycode.h>
+#include <stb/stb_image_write.h>
 
 #include <cstdio>
 
+#include "platform/graphics/display.h"
 #include "platform/graphics/graphics.h"
 #include "platform/host/host_backends.h"
 #include "platform/machine/keyboard.h"
@@ -20,7 +22,7 @@ namespace pc {
 namespace {
 
 struct ScriptEvent {
-  enum Kind { Key, Text, Entry, Move, Button, Snapshot } kind;
+  enum Kind { Key, Text, Entry, Move, Button, Snapshot, Close, CtrlBreak } kind;
   uint64_t at;
   int a = 0, b = 0;
   std::string text;
@@ -39,6 +41,21 @@ uint8_t idle_ascii = 0, idle_scan = 0;
 uint64_t idle_period = 0;
 // Machine time at which a key (scripted or idle) was last delivered or seen waiting.
 uint64_t last_key_at = 0;
+
+// The picture as the monitor shows it (the visual page through the palette, the mouse cursor
+// over it) as a PNG file.
+bool write_screen_png(const std::string& path) {
+  const Display& d = display();
+  std::vector<uint32_t> rgb(static_cast<size_t>(d.width) * d.height);
+  host_compose_picture(rgb.data(), d.width, d.height);
+  std::vector<uint8_t> bytes(rgb.size() * 3);
+  for (size_t i = 0; i < rgb.size(); ++i) {
+    bytes[3 * i] = static_cast<uint8_t>(rgb[i] >> 16);
+    bytes[3 * i + 1] = static_cast<uint8_t>(rgb[i] >> 8);
+    bytes[3 * i + 2] = static_cast<uint8_t>(rgb[i]);
+  }
+  return stbi_write_png(path.c_str(), d.width, d.height, 3, bytes.data(), d.width * 3) != 0;
+}
 
 void queue(ScriptEvent e) {
   std::deque<ScriptEvent>& script = script_queue();
@@ -74,7 +91,9 @@ class HeadlessBackend : public HostBackend {
       if (script_queue().front().kind == ScriptEvent::Entry && keyboard_pending() >= kKeyboardBufferSize) break;
       ScriptEvent e = std::move(script_queue().front());
       script_queue().pop_front();
-      if (e.kind == ScriptEvent::Key || e.kind == ScriptEvent::Text || e.kind == ScriptEvent::Entry) last_key_at = now;
+      if (e.kind == ScriptEvent::Key || e.kind == ScriptEvent::Text || e.kind == ScriptEvent::Entry ||
+          e.kind == ScriptEvent::CtrlBreak)
+        last_key_at = now;
       switch (e.kind) {
         case ScriptEvent::Key: keyboard_key_down(e.a, e.b); break;
         case ScriptEvent::Text: keyboard_text(e.text); break;
@@ -82,8 +101,10 @@ class HeadlessBackend : public HostBackend {
         case ScriptEvent::Move: mouse_host_move(e.a, e.b); break;
         case ScriptEvent::Button: mouse_host_button(e.a, e.b != 0); break;
         case ScriptEvent::Snapshot:
-          if (!write_visual_page_png(e.text)) std::fprintf(stderr, "machine: cannot write %s\n", e.text.c_str());
+          if (!write_screen_png(e.text)) std::fprintf(stderr, "machine: cannot write %s\n", e.text.c_str());
           break;
+        case ScriptEvent::Close: host_close_requested(); break;
+        case ScriptEvent::CtrlBreak: keyboard_ctrl_break(); break;
       }
     }
     return true;
@@ -112,6 +133,8 @@ void script_buffer_entry(uint64_t at, uint8_t ascii, uint8_t scan) { queue({Scri
 void script_mouse_move(uint64_t at, int x, int y) { queue({ScriptEvent::Move, at, x, y, {}}); }
 void script_mouse_button(uint64_t at, int button, bool down) { queue({ScriptEvent::Button, at, button, down ? 1 : 0, {}}); }
 void script_snapshot(uint64_t at, const std::string& path) { queue({ScriptEvent::Snapshot, at, 0, 0, path}); }
+void script_ctrl_break(uint64_t at) { queue({ScriptEvent::CtrlBreak, at, 0, 0, {}}); }
+void script_close(uint64_t at) { queue({ScriptEvent::Close, at, 0, 0, {}}); }
 void script_idle_key(uint64_t period, uint8_t ascii, uint8_t scan) {
   idle_period = period;
   idle_ascii = ascii;

@@ -31,6 +31,10 @@ void console_reset() {
 }
 
 void set_bell_hook(void (*hook)()) { bell_hook = hook; }
+
+// Sees every byte the console is given (voqtool's console log); null: none.
+static void (*console_tap)(int c) = nullptr;
+void console_set_tap(void (*tap)(int c)) { console_tap = tap; }
 void console_bell() {
   if (bell_hook) bell_hook();
 }
@@ -97,6 +101,7 @@ static void scroll_up(int left, int top, int right, int bottom) {
 // text window for the console library.
 static void put_in_area(int c, int left, int top, int right, int bottom) {
   host_note_activity();
+  if (console_tap) console_tap(c);
   cur_col = std::clamp(cur_col, left, right);
   cur_row = std::clamp(cur_row, top, bottom);
   auto line_feed = [&] {

@@ -17,6 +17,9 @@ isr_t bios_clock_handler();          // the BIOS's INT 08h handler
 void console_teletype(int c);
 // A short beep (BEL, a full keyboard buffer).
 void console_bell();
+// Hands every byte the console is given (DOS output, the console library, line-input echo) to
+// tap as well, raw; null stops it. Kept across machine resets.
+void console_set_tap(void (*tap)(int c));
 
 // One poll of the host from a keyboard, mouse or clock service. real: the clock follows the
 // wall clock, so host events are pumped at most about every millisecond.

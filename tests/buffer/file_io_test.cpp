@@ -67,7 +67,7 @@ std::string all_bytes(size_t n) {
 }
 
 TEST_F(FileIo, SaveAndLoadRoundTripByteForByte) {
-  const std::string bytes = all_bytes(5000) + "\r\nI#L>0,0,10,10:\n\r\x1a";
+  const std::string bytes = all_bytes(5000) + "\n\r\x1a\r\nI#L>0,0,10,10:";
   fill_buffer(bytes);
   save_named_file(path("a.voq").c_str());
   EXPECT_EQ(read_host_file(path("a.voq")), bytes);
@@ -79,6 +79,27 @@ TEST_F(FileIo, SaveAndLoadRoundTripByteForByte) {
   EXPECT_EQ(cmd_count, 3);  // the recorder's line state is left as it was
   EXPECT_EQ(console, "");
   EXPECT_EQ(files_in_dir(), 1);  // nothing left beside the file
+}
+
+TEST_F(FileIo, ALoadThatLeavesNoLineOpenClosesTheRecordersLine) {
+  struct Case {
+    std::string bytes;
+    int32_t cmd_count;
+  };
+  const Case cases[] = {
+      {"\r\nI#L>0,0,10,10:", 3},  // ends a command: the next one may continue the line
+      {"\r\nI#W>1,2,Hi@", 3},      // ends a text command
+      {"\r\nI#L>0,0,10,10:\r\n", 0},
+      {"hello", 0},
+      {"", 0},
+  };
+  for (const Case& c : cases) {
+    fill_buffer(c.bytes);
+    save_named_file(path("b.voq").c_str());
+    cmd_count = 3;
+    load_named_file(path("b.voq").c_str());
+    EXPECT_EQ(cmd_count, c.cmd_count) << c.bytes;
+  }
 }
 
 TEST_F(FileIo, LoadSizeLimits) {

@@ -1,0 +1,69 @@
+// The recovery file: unsaved commands are written out when the program is closed from
+// outside (the window, a signal, the display going away, the end of a script).
+#include "editor/recovery.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "buffer/cmd_buffer.h"
+#include "platform/files/file_writer.h"
+
+namespace voqbrush {
+
+// The bytes of the last file saved or loaded, and how many there were.
+static unsigned char in_file[kFileBufferSize];
+static uint32_t in_file_length = 0;
+
+// The name of the recovery file, then of its numbered successors.
+static const char kRecoveryName[] = "voqbrush-recovered.voq";
+
+void note_buffer_in_file() {
+  in_file_length = end_of_buffer < kFileBufferSize ? end_of_buffer : kFileBufferSize;
+  std::memcpy(in_file, filebuffer, in_file_length);
+}
+
+bool buffer_unsaved() {
+  if (end_of_buffer == 0) return false;
+  const uint32_t n = end_of_buffer < kFileBufferSize ? end_of_buffer : kFileBufferSize;
+  return n != in_file_length || std::memcmp(in_file, filebuffer, n) != 0;
+}
+
+static bool name_taken(const std::string& name) {
+  struct stat st;
+  return lstat(name.c_str(), &st) == 0;
+}
+
+static std::string recovery_name(int n) {
+  if (n == 1) return kRecoveryName;
+  return "voqbrush-recovered-" + std::to_string(n) + ".voq";
+}
+
+std::string write_recovery_file() {
+  if (!buffer_unsaved()) return "";
+  const uint32_t n = end_of_buffer < kFileBufferSize ? end_of_buffer : kFileBufferSize;
+  for (int k = 1; k < 10000; ++k) {
+    const std::string name = recovery_name(k);
+    if (name_taken(name)) continue;
+    const pc::FileWriteResult r = pc::write_whole_file(name, filebuffer, n);
+    if (!r.ok()) {
+      std::fprintf(stderr, "voqbrush: could not write the unsaved commands to %s: %s\n", name.c_str(),
+                   std::strerror(r.error));
+      return "";
+    }
+    note_buffer_in_file();
+    std::fprintf(stderr, "voqbrush: unsaved commands written to %s\n", name.c_str());
+    return name;
+  }
+  std::fprintf(stderr, "voqbrush: no free name for a recovery file; the unsaved commands are lost\n");
+  return "";
+}
+
+void report_recovery_file() {
+  if (!name_taken(kRecoveryName)) return;
+  std::fprintf(stderr, "voqbrush: %s holds commands recovered from an earlier session; open it with "
+                       "\"voqbrush %s\" or with Load\n", kRecoveryName, kRecoveryName);
+}
+
+}  // namespace voqbrush
