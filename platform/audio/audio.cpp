@@ -1,8 +1,11 @@
 // The mixer: chip and speaker rendered on one sample grid and sent to the chosen output.
 #include "platform/audio/audio.h"
 
+// The web build has no SDL: its page plays a memory capture (platform/host/host_web.cpp).
+#if !PC_WEB_HOST
 #include <SDL.h>
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -49,8 +52,10 @@ std::vector<int16_t> memory;
 // The latest samples written to a file or memory, for audio_recent_peak.
 std::vector<int16_t> recent;
 // The open host device (0 when none) and whether this module started SDL's audio.
+#if !PC_WEB_HOST
 SDL_AudioDeviceID device = 0;
 bool sdl_audio_started = false;
+#endif
 // Machine time from which a capture has a block to render or its limit to report (never
 // while there is none).
 std::atomic<uint64_t> capture_due{UINT64_MAX};
@@ -150,6 +155,7 @@ void render_capture(uint64_t until) {
   }
 }
 
+#if !PC_WEB_HOST
 // The device's callback, on the host's audio thread: renders the stretch that lies
 // kDeviceLag samples behind the machine's clock, keeping the stream continuous.
 void device_callback(void*, Uint8* stream, int len) {
@@ -244,6 +250,7 @@ void close_device() {
     sdl_audio_started = false;
   }
 }
+#endif
 
 // Starts a capture or the device: the grid position begins at the machine's current time.
 void begin(AudioSink to) {
@@ -261,6 +268,12 @@ uint64_t audio_sample_at(uint64_t cycles) {
   return (cycles + kAudioCyclesPerSample - 1) / kAudioCyclesPerSample;
 }
 
+#if PC_WEB_HOST
+bool audio_open_device() {
+  audio_close();
+  return false;
+}
+#else
 // Opens SDL's audio with the driver SDL picks, or with the named one; returns the device.
 static SDL_AudioDeviceID open_sdl_device(const char* driver, SDL_AudioSpec* have) {
   if (!SDL_WasInit(SDL_INIT_AUDIO)) {
@@ -309,6 +322,7 @@ bool audio_open_device() {
   SDL_PauseAudioDevice(device, 0);
   return heard;
 }
+#endif
 
 bool audio_open_wav(const std::string& path) {
   audio_close();
@@ -329,6 +343,7 @@ void audio_open_memory() {
 
 bool audio_close() {
   bool ok = true;
+#if !PC_WEB_HOST
   if (device) {
     {
       std::lock_guard<std::recursive_mutex> g(lock);
@@ -336,6 +351,7 @@ bool audio_close() {
     }
     close_device();
   }
+#endif
   std::lock_guard<std::recursive_mutex> g(lock);
   if (sink == AudioSink::Wav || sink == AudioSink::Memory) {
     render_capture(audio_sample_at(machine_cycles()));
@@ -392,6 +408,12 @@ AudioDeviceStats audio_device_stats() {
 }
 
 const std::vector<int16_t>& audio_samples() { return memory; }
+
+void audio_take_samples(std::vector<int16_t>& out) {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  out.swap(memory);
+  memory.clear();
+}
 
 int audio_recent_peak(size_t count) {
   std::lock_guard<std::recursive_mutex> g(lock);

@@ -48,6 +48,9 @@ void audio_set_capture_limit(uint64_t at_cycles, void (*reached)());
 
 // The samples captured in memory so far.
 const std::vector<int16_t>& audio_samples();
+// Moves the samples captured in memory so far into `out`; the capture goes on from none (a
+// host that streams the capture to an output of its own takes them as they come).
+void audio_take_samples(std::vector<int16_t>& out);
 // Peak absolute level of the most recent `count` samples written to a file or memory.
 int audio_recent_peak(size_t count);
 

@@ -31,9 +31,19 @@ constexpr int64_t kPumpIntervalNs = 1000000;
 
 HostBackend& host() { return *backend; }
 
+// The back end of a kind; the SDL window exists in the native build, the page in the web one.
+static std::unique_ptr<HostBackend> make_backend(Backend kind) {
+#if PC_WEB_HOST
+  if (kind == Backend::Web) return make_web_backend();
+#else
+  if (kind == Backend::Window) return make_window_backend();
+#endif
+  return make_headless_backend();
+}
+
 void host_select(Backend kind) {
   backend.reset();
-  backend = kind == Backend::Window ? make_window_backend() : make_headless_backend();
+  backend = make_backend(kind);
   idle_mode = false;
   last_pump_ns = 0;
   activity = false;

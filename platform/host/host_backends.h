@@ -8,5 +8,6 @@ namespace pc {
 
 std::unique_ptr<HostBackend> make_headless_backend();
 std::unique_ptr<HostBackend> make_window_backend();
+std::unique_ptr<HostBackend> make_web_backend();
 
 }  // namespace pc

@@ -1,7 +1,9 @@
 // DOS and BIOS services of the emulated PC that are not keyboard, console or time: the
 // break-check flag, the DOS version, the default Ctrl-C handler, process exit, the EGA
 // information call, the speaker tone services and the C library's random numbers.
+#if !PC_WEB_HOST
 #include <SDL.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +39,9 @@ void dos_version(int* major, int* minor) {
 
 [[noreturn]] void dos_exit(int code) {
   machine_stop();
+#if !PC_WEB_HOST
   if (SDL_WasInit(0)) SDL_Quit();
+#endif
   std::fflush(nullptr);
   std::exit(code);
 }

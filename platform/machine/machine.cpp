@@ -9,9 +9,11 @@
 // enter the handler, exactly as nested interrupts do on the PC.
 #include "platform/machine/machine.h"
 
+#if !PC_WEB_HOST
 #include <pthread.h>
 #include <sched.h>
 #include <sys/prctl.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -187,12 +189,14 @@ static void hand_over_leadership(std::unique_lock<std::mutex>&) {
 }
 
 static void timer_thread_body() {
+#if !PC_WEB_HOST  // a page has no threads: it runs in virtual time only
   prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);  // wake on the deadline, not up to 50 us after it
   // Like the PC's interrupt line, the ticks come before ordinary work where the host allows a
   // real-time priority (a low one); elsewhere they run at the normal priority.
   sched_param param{};
   param.sched_priority = 10;
   pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+#endif
   std::unique_lock lock(pic_mutex);
   while (!timer_stop) {
     if (!have_leader) {

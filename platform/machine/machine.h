@@ -11,8 +11,9 @@ enum class Adapter { VGA, EGA64, EGA128, EGA192, EGA256, EGAMono, None };
 // How the master clock runs: following the wall clock, or only when the program waits.
 enum class TimeMode { Real, Virtual };
 
-// Which host back end presents the machine: a real SDL window and audio device, or nothing.
-enum class Backend { Headless, Window };
+// Which host back end presents the machine: a real SDL window and audio device, nothing, or
+// a web page (the WebAssembly build only).
+enum class Backend { Headless, Window, Web };
 
 struct MachineConfig {
   Adapter adapter = Adapter::VGA;

@@ -1,0 +1,304 @@
+// The web back end: a page's canvas shows the machine's picture, the page's keyboard and
+// mouse feed it, its sound goes to the page's audio output, and the page's animation frames
+// pace its time.
+//
+// The machine runs in virtual time, as headless does, so that a replay reads the same clock
+// and draws the same picture as it does headless. The back end holds virtual time to the
+// page's clock: whenever the program has caught up with it, control goes back to the browser
+// until the next animation frame (the module's stack is suspended meanwhile and resumed from
+// the frame). The page's clock is the wall clock, moved on by the key and clock polls that the
+// program makes while it draws: in virtual time each poll lets a little time pass, which on
+// the page would slow an instant replay down to the polls' pace.
+#include <emscripten.h>
+
+#include <SDL_keycode.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/audio/audio.h"
+#include "platform/graphics/display.h"
+#include "platform/graphics/graphics.h"
+#include "platform/host/host_backends.h"
+#include "platform/host/host_web.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/machine_parts.h"
+#include "platform/machine/mouse_driver.h"
+
+namespace pc {
+
+namespace {
+
+// ---- The page's script (its host object is Module.voqPage) ----
+
+// Resolves on the page's next animation frame.
+EM_ASYNC_JS(void, page_next_frame, (), { await Module.voqPage.nextFrame(); });
+// Resolves as soon as the browser has run its waiting tasks (input, painting).
+EM_ASYNC_JS(void, page_yield, (), { await Module.voqPage.yieldToPage(); });
+EM_JS(double, page_now_ms, (), { return performance.now(); });
+// Takes the oldest input event: its kind (0 when none), up to four numbers into ints and its
+// text into text.
+EM_JS(int, page_take_event, (int* ints, char* text, int text_size), {
+  const e = Module.voqPage.takeEvent();
+  if (!e) return 0;
+  for (let i = 0; i < 4; ++i) HEAP32[(ints >> 2) + i] = e.ints[i] | 0;
+  stringToUTF8(e.text || "", text, text_size);
+  return e.kind;
+});
+EM_JS(void, page_present, (const uint8_t* shown, const uint8_t* picture, int w, int h), {
+  Module.voqPage.present(HEAPU8.subarray(shown, shown + w * h * 4), HEAPU8.subarray(picture, picture + w * h * 4), w, h);
+});
+EM_JS(void, page_play, (const int16_t* samples, int count), {
+  Module.voqPage.play(HEAP16.subarray(samples >> 1, (samples >> 1) + count));
+});
+EM_JS(void, page_event, (const char* what), { Module.voqPage.tell(UTF8ToString(what)); });
+
+// Input event kinds, as the page's script numbers them.
+enum PageEvent { kNone = 0, kKey = 1, kPointer = 2, kButton = 3, kLineSpeed = 4 };
+
+// Page key codes (KeyboardEvent.code) of the keys that type no character, as SDL key codes.
+struct NamedKey {
+  const char* code;
+  int key;
+};
+constexpr NamedKey kNamedKeys[] = {
+    {"Enter", SDLK_RETURN}, {"NumpadEnter", SDLK_KP_ENTER}, {"Escape", SDLK_ESCAPE},
+    {"Backspace", SDLK_BACKSPACE}, {"Tab", SDLK_TAB}, {"Pause", SDLK_PAUSE},
+    {"ArrowUp", SDLK_UP}, {"ArrowDown", SDLK_DOWN}, {"ArrowLeft", SDLK_LEFT}, {"ArrowRight", SDLK_RIGHT},
+    {"Home", SDLK_HOME}, {"End", SDLK_END}, {"PageUp", SDLK_PAGEUP}, {"PageDown", SDLK_PAGEDOWN},
+    {"Insert", SDLK_INSERT}, {"Delete", SDLK_DELETE},
+    {"F1", SDLK_F1}, {"F2", SDLK_F2}, {"F3", SDLK_F3}, {"F4", SDLK_F4}, {"F5", SDLK_F5}, {"F6", SDLK_F6},
+    {"F7", SDLK_F7}, {"F8", SDLK_F8}, {"F9", SDLK_F9}, {"F10", SDLK_F10}, {"F11", SDLK_F11}, {"F12", SDLK_F12},
+    {"Numpad0", SDLK_KP_0}, {"Numpad1", SDLK_KP_1}, {"Numpad2", SDLK_KP_2}, {"Numpad3", SDLK_KP_3},
+    {"Numpad4", SDLK_KP_4}, {"Numpad5", SDLK_KP_5}, {"Numpad6", SDLK_KP_6}, {"Numpad7", SDLK_KP_7},
+    {"Numpad8", SDLK_KP_8}, {"Numpad9", SDLK_KP_9}, {"NumpadDecimal", SDLK_KP_PERIOD},
+    {"Minus", SDLK_MINUS}, {"Equal", SDLK_EQUALS}, {"BracketLeft", SDLK_LEFTBRACKET},
+    {"BracketRight", SDLK_RIGHTBRACKET}, {"Backslash", SDLK_BACKSLASH}, {"Space", SDLK_SPACE},
+};
+
+// The SDL key code of a page key: its named key, or the unshifted character of a letter or
+// digit key (what SDL reports for them), or 0.
+int key_of_code(const std::string& code) {
+  for (const NamedKey& k : kNamedKeys)
+    if (code == k.code) return k.key;
+  if (code.size() == 4 && code.compare(0, 3, "Key") == 0 && code[3] >= 'A' && code[3] <= 'Z') return code[3] - 'A' + 'a';
+  if (code.size() == 6 && code.compare(0, 5, "Digit") == 0 && code[5] >= '0' && code[5] <= '9') return code[5];
+  return 0;
+}
+
+// Modifier bits of a page key event, as the page's script packs them.
+constexpr int kPageShift = 1, kPageCtrl = 2, kPageAlt = 4, kPageAltGr = 8, kPageNumLock = 16, kPageCapsLock = 32;
+
+int sdl_mods(int page_mods) {
+  int m = 0;
+  if (page_mods & kPageShift) m |= KMOD_LSHIFT;
+  if (page_mods & kPageCtrl) m |= KMOD_LCTRL;
+  if (page_mods & kPageAlt) m |= KMOD_LALT;
+  if (page_mods & kPageAltGr) m |= KMOD_RALT;
+  if (page_mods & kPageNumLock) m |= KMOD_NUM;
+  if (page_mods & kPageCapsLock) m |= KMOD_CAPS;
+  return m;
+}
+
+// The program's hook for the line-speed control.
+void (*line_speed_hook)(uint32_t) = nullptr;
+
+// Hand-overs to the browser: at least this often while the program is busy (ms).
+constexpr double kBusySliceMs = 30;
+// The most that the page's clock may lie ahead of the machine after the page was away (a tab
+// in the background): the machine catches up at most this far, then goes on from there.
+constexpr uint64_t kMaxCatchUp = kPitHz / 4;
+
+class WebBackend : public HostBackend {
+ public:
+  WebBackend() {
+    origin_ms_ = page_now_ms();
+    last_handover_ms_ = origin_ms_;
+    // The sound is captured in memory and streamed to the page from there.
+    audio_open_memory();
+  }
+  ~WebBackend() override;
+
+  bool pump(bool) override {
+    bool arrived = take_events();
+    const uint64_t now = machine_cycles();
+    const uint64_t drawing = display().drawing;
+    const bool busy = drawing != seen_drawing_;
+    seen_drawing_ = drawing;
+    if (now >= limit_) {
+      uint64_t clock = page_clock();
+      // Polls made while drawing cost the page nothing: its clock moves on past them.
+      if (busy && now + kIdlePollCycles > clock) {
+        credit_ += static_cast<int64_t>(now + kIdlePollCycles - clock);
+        clock = now + kIdlePollCycles;
+      }
+      limit_ = clock;
+      while (now >= limit_) {
+        hand_over(true);
+        arrived |= take_events();
+        limit_ = page_clock();
+      }
+    } else if ((++pumps_ & 63) == 0 && page_now_ms() - last_handover_ms_ >= kBusySliceMs) {
+      hand_over(false);
+      arrived |= take_events();
+      limit_ = std::max(limit_, page_clock());
+    }
+    return arrived;
+  }
+
+  // The program may run on by itself until the page's clock, as it stood when last read.
+  uint64_t next_input_cycles() const override { return limit_; }
+
+  void tell(const char* what) {
+    present(true);
+    send_sound();
+    page_event(what);
+  }
+
+ private:
+  // The page's clock in machine cycles.
+  uint64_t page_clock() {
+    const double ms = page_now_ms() - origin_ms_;
+    int64_t c = static_cast<int64_t>(ms * (kPitHz / 1000.0)) + credit_;
+    const int64_t now = static_cast<int64_t>(machine_cycles());
+    // After a long absence (the page in the background) the machine does not race to catch
+    // up: the clock is set back to lie at most kMaxCatchUp ahead.
+    if (c > now + static_cast<int64_t>(kMaxCatchUp)) {
+      credit_ -= c - (now + static_cast<int64_t>(kMaxCatchUp));
+      c = now + static_cast<int64_t>(kMaxCatchUp);
+    }
+    return c > 0 ? static_cast<uint64_t>(c) : 0;
+  }
+
+  // Gives the browser control: until its next animation frame when the program has to wait
+  // for time, or only until it has run its waiting tasks when the program is busy.
+  void hand_over(bool wait_for_frame) {
+    present(false);
+    send_sound();
+    if (wait_for_frame) page_next_frame();
+    else page_yield();
+    last_handover_ms_ = page_now_ms();
+  }
+
+  // Sends the picture when something changed since it was last sent (or always when forced).
+  void present(bool force) {
+    const uint64_t gen = display().generation, cur = mouse_cursor_generation();
+    if (!force && gen == shown_generation_ && cur == shown_cursor_) return;
+    shown_generation_ = gen;
+    shown_cursor_ = cur;
+    const Display& d = display();
+    const size_t n = static_cast<size_t>(d.width) * d.height;
+    composed_.resize(n);
+    host_compose_picture(composed_.data(), d.width, d.height);
+    shown_.resize(n * 4);
+    for (size_t i = 0; i < n; ++i) {
+      shown_[4 * i] = static_cast<uint8_t>(composed_[i] >> 16);
+      shown_[4 * i + 1] = static_cast<uint8_t>(composed_[i] >> 8);
+      shown_[4 * i + 2] = static_cast<uint8_t>(composed_[i]);
+      shown_[4 * i + 3] = 255;
+    }
+    const std::vector<uint8_t> rgb = visual_page_rgb();
+    picture_.resize(n * 4);
+    for (size_t i = 0; i < n; ++i) {
+      std::memcpy(&picture_[4 * i], &rgb[3 * i], 3);
+      picture_[4 * i + 3] = 255;
+    }
+    page_present(shown_.data(), picture_.data(), d.width, d.height);
+  }
+
+  // Streams the sound made up to now to the page.
+  void send_sound() {
+    audio_advance(machine_cycles(), true);
+    audio_take_samples(samples_);
+    if (!samples_.empty()) page_play(samples_.data(), static_cast<int>(samples_.size()));
+  }
+
+  // Hands the page's input events to the keyboard and the mouse driver; true when any came.
+  bool take_events() {
+    bool any = false;
+    int ints[4];
+    char text[64];
+    for (;;) {
+      const int kind = page_take_event(ints, text, sizeof text);
+      if (kind == kNone) return any;
+      any = true;
+      switch (kind) {
+        case kKey: key(text, ints[0]); break;
+        case kPointer: pointer(ints[0], ints[1], ints[2], ints[3]); break;
+        case kButton: mouse_host_button(ints[0], ints[1] != 0); break;
+        case kLineSpeed:
+          if (line_speed_hook) line_speed_hook(static_cast<uint32_t>(ints[0]));
+          break;
+        default: break;
+      }
+    }
+  }
+
+  // A key press: text holds the key's code, a tab, and the character it types (if any).
+  static void key(const char* text, int page_mods) {
+    const std::string s(text);
+    const size_t tab = s.find('\t');
+    const std::string code = s.substr(0, tab), typed = tab == std::string::npos ? "" : s.substr(tab + 1);
+    const int mods = sdl_mods(page_mods);
+    int k = key_of_code(code);
+    // Keys of other layouts: the character they type, lower-cased as SDL reports letters.
+    if (k == 0 && typed.size() == 1) k = typed[0] >= 'A' && typed[0] <= 'Z' ? typed[0] - 'A' + 'a' : typed[0];
+    if (k != 0) keyboard_key_down(k, mods);
+    if (!typed.empty()) keyboard_text(typed);
+  }
+
+  // The pointer is at (px, py) in the pixels of a canvas of cw x ch showing the 4:3 picture.
+  static void pointer(int px, int py, int cw, int ch) {
+    const Display& d = display();
+    int x, y;
+    picture_point(picture_rect_in(cw, ch), px, py, d.width, d.height, &x, &y);
+    mouse_host_move(x, y);
+  }
+
+  // Wall-clock origin of the page's clock (ms), and what it has been moved on by (cycles).
+  double origin_ms_ = 0;
+  int64_t credit_ = 0;
+  // The machine time the program may run to before asking the page again.
+  uint64_t limit_ = 0;
+  // The drawing count at the last pump: a change means the program is at work.
+  uint64_t seen_drawing_ = 0;
+  // Pumps counted, to read the wall clock only every so often while busy.
+  uint64_t pumps_ = 0;
+  // When control last went to the browser (ms).
+  double last_handover_ms_ = 0;
+  // The display and cursor generations last sent to the page.
+  uint64_t shown_generation_ = ~0ull, shown_cursor_ = ~0ull;
+  // Scratch: the composed picture, what the monitor shows (RGBA), the visual page alone
+  // (RGBA), the sound to send.
+  std::vector<uint32_t> composed_;
+  std::vector<uint8_t> shown_, picture_;
+  std::vector<int16_t> samples_;
+};
+
+// The back end in use when it is the web one (host() gives it as a HostBackend).
+WebBackend* current = nullptr;
+
+WebBackend::~WebBackend() {
+  if (current == this) current = nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<HostBackend> make_web_backend() {
+  auto b = std::make_unique<WebBackend>();
+  current = b.get();
+  return b;
+}
+
+void web_set_line_speed_hook(void (*hook)(uint32_t)) { line_speed_hook = hook; }
+
+void web_tell_page(const char* event) {
+  if (current) current->tell(event);
+  else page_event(event);
+}
+
+}  // namespace pc

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# The viewer page's test: builds the page with emscripten into BUILD/web, then checks it in
+# headless Chromium against voqtool on the project's fixtures and generated files.
+#   run_web_test.sh SOURCE_DIR BUILD_DIR VOQTOOL
+# Exit status 77 (skipped) when emscripten or Chromium is not installed.
+set -euo pipefail
+src=$1 build=$2 voqtool=$3
+if ! command -v emcmake >/dev/null || ! command -v chromium >/dev/null; then
+  echo "skipped: emscripten or Chromium is not installed"
+  exit 77
+fi
+site=$("$src/web/build.sh" "$build/web" | tail -1)
+work=$build/web-test
+mkdir -p "$work/generated"
+python3 "$src/scripts/make_picture_buffer.py" "$work/generated/picture_seed1.voq" --seed 1 >/dev/null
+python3 "$src/scripts/make_picture_buffer.py" "$work/generated/picture_seed7.voq" --seed 7 >/dev/null
+exec python3 "$src/tests/web/web_page_test.py" --site "$site" --voqtool "$voqtool" --work "$work/run" \
+  "$src"/fuzz/corpus/*.voq "$work"/generated/*.voq

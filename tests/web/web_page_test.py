@@ -1,0 +1,322 @@
+#!/usr/bin/env python3
+"""The viewer page in headless Chromium, against voqtool on the same files.
+
+For every file of the picture set the page is loaded with ?file=, the replay's end awaited and
+the picture read from the page; it must equal `voqtool render` of the file pixel for pixel. A
+file with music must send sound to the page's output, and files that cannot be replayed must
+show their one-line error.
+
+usage: web_page_test.py --site DIR --voqtool PATH --work DIR FILE...
+Exit status 0 when every check passes, 1 otherwise, 77 when emscripten or Chromium is missing
+(ctest counts it as skipped).
+"""
+import argparse
+import base64
+import functools
+import http.server
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+SKIP = 77
+
+
+def read_png_rgb(path):
+    """(width, height, RGB bytes) of an 8-bit RGB or RGBA PNG without interlacing."""
+    data = open(path, "rb").read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    pos, idat, width = 8, b"", 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            assert depth == 8 and colour in (2, 6) and interlace == 0, path
+            channels = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    out = bytearray()
+    prev = bytearray(stride)
+    for y in range(height):
+        f = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = prev[i]
+            c = prev[i - channels] if i >= channels else 0
+            if f == 1:
+                line[i] = (line[i] + a) & 255
+            elif f == 2:
+                line[i] = (line[i] + b) & 255
+            elif f == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        prev = line
+        for x in range(width):
+            out += line[x * channels:x * channels + 3]
+    return width, height, bytes(out)
+
+
+def write_png_rgb(path, width, height, rgb):
+    """Writes RGB bytes as a PNG file (for a look at a picture that differs)."""
+    raw = b"".join(b"\0" + rgb[y * width * 3:(y + 1) * width * 3] for y in range(height))
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+class Browser:
+    """Headless Chromium driven over the DevTools protocol on a pipe (fds 3 and 4)."""
+
+    def __init__(self, chromium, profile):
+        to_browser_r, self.to_browser = os.pipe()
+        self.from_browser, from_browser_w = os.pipe()
+        flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--autoplay-policy=no-user-gesture-required", "--remote-debugging-pipe",
+                 "--user-data-dir=" + profile, "--window-size=1024,800"]
+        if os.geteuid() == 0:
+            flags.append("--no-sandbox")
+
+        # Chromium reads the protocol from fd 3 and writes it to fd 4: the shell puts the pipes
+        # there.
+        command = 'exec "$0" "$@" 3<&%d 4>&%d' % (to_browser_r, from_browser_w)
+        self.proc = subprocess.Popen(["bash", "-c", command, chromium] + flags + ["about:blank"],
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL, pass_fds=(to_browser_r, from_browser_w))
+        os.close(to_browser_r)
+        os.close(from_browser_w)
+        self.buf = b""
+        self.next_id = 0
+        targets = self.call("Target.getTargets")["targetInfos"]
+        page = next(t for t in targets if t["type"] == "page")
+        self.session = self.call("Target.attachToTarget", targetId=page["targetId"], flatten=True)["sessionId"]
+        self.call("Page.enable", session=True)
+
+    def call(self, method, session=False, **params):
+        self.next_id += 1
+        msg = {"id": self.next_id, "method": method, "params": params}
+        if session:
+            msg["sessionId"] = self.session
+        os.write(self.to_browser, json.dumps(msg).encode() + b"\0")
+        while True:
+            while b"\0" not in self.buf:
+                chunk = os.read(self.from_browser, 1 << 20)
+                if not chunk:
+                    raise RuntimeError("Chromium closed its pipe")
+                self.buf += chunk
+            raw, self.buf = self.buf.split(b"\0", 1)
+            reply = json.loads(raw)
+            if reply.get("id") == self.next_id:
+                if "error" in reply:
+                    raise RuntimeError(method + ": " + reply["error"]["message"])
+                return reply["result"]
+
+    def evaluate(self, expression):
+        r = self.call("Runtime.evaluate", session=True, expression=expression, awaitPromise=True,
+                      returnByValue=True)
+        if "exceptionDetails" in r:
+            raise RuntimeError(expression + ": " + json.dumps(r["exceptionDetails"])[:400])
+        return r["result"].get("value")
+
+    def open(self, url):
+        self.call("Page.navigate", session=True, url=url)
+        # The page's script sets window.voqViewer once it runs.
+        self.wait_for("window.voqViewer !== undefined", 20)
+
+    # Keys the tests type: name -> (key, code, text, Windows key code).
+    KEYS = {"Enter": ("Enter", "Enter", "\r", 13), "ArrowLeft": ("ArrowLeft", "ArrowLeft", "", 37)}
+
+    def type(self, keys):
+        """Types keys (single characters or names of KEYS) as a person does, one by one."""
+        for k in keys:
+            if k in self.KEYS:
+                key, code, text, vk = self.KEYS[k]
+            else:
+                key, code, text, vk = k, ("Key" + k.upper()) if k.isalpha() else "", k, ord(k.upper())
+            down = {"type": "keyDown" if text else "rawKeyDown", "key": key, "code": code,
+                    "windowsVirtualKeyCode": vk}
+            if text:
+                down["text"] = text
+            self.call("Input.dispatchKeyEvent", session=True, **down)
+            self.call("Input.dispatchKeyEvent", session=True, type="keyUp", key=key, code=code,
+                      windowsVirtualKeyCode=vk)
+            # At a typist's pace: the machine's keyboard buffer holds 16 keys.
+            time.sleep(0.02)
+
+    def wait_for(self, condition, seconds):
+        return self.evaluate(
+            "new Promise((ok) => { const end = performance.now() + %d; (function poll() {"
+            " let v = false; try { v = (%s); } catch (e) {}"
+            " if (v || performance.now() > end) ok(!!v); else setTimeout(poll, 20); })(); })"
+            % (seconds * 1000, condition))
+
+    def close(self):
+        try:
+            self.call("Browser.close")
+        except Exception:
+            pass
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm",
+                      ".js": "text/javascript"}
+
+    def log_message(self, *args):
+        pass
+
+
+def serve(root):
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(QuietHandler, directory=root))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def music_file():
+    """A song of one held note as the converter writes one: 'I#N>1,a,b,' and a register stream
+    (clock divisor, then register/value records, register 255 a delay in ticks)."""
+    records = [(0x01, 0x20), (0x20, 0x01), (0x23, 0x01), (0x40, 0x10), (0x43, 0x00), (0x60, 0xF0),
+               (0x63, 0xF0), (0x80, 0x77), (0x83, 0x77), (0xA0, 0x98), (0xB0, 0x31), (255, 400),
+               (0xB0, 0x11)]
+    stream = struct.pack("<H", 1193) + b"".join(struct.pack("<BH", r, v) for r, v in records)
+    n = len(stream)
+    return b"I#N>1,%d,%d," % (n // 1000, n % 1000) + stream
+
+
+# Files of the picture set that wait for input: the keys typed on the page once it waits, and
+# the same keys for voqtool render --keys (a cursor key as 0 and its scan code). render has its
+# keys waiting from the start, so the replay driver's key test after the group's 'I' takes the
+# first of them: a spare '.' goes first.
+INPUT = {
+    "input.voq": (["a", "b", "Enter", "x"], ".ab\\rx"),
+    "zones.voq": (["ArrowLeft"] * 60 + ["Enter"], "." + "\\x00K" * 60 + "\\r"),
+}
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--site", required=True)
+    ap.add_argument("--voqtool", required=True)
+    ap.add_argument("--work", required=True)
+    ap.add_argument("--chromium", default=shutil.which("chromium") or "")
+    ap.add_argument("files", nargs="*")
+    args = ap.parse_args()
+    if not args.chromium or not os.path.exists(os.path.join(args.site, "voqweb.wasm")):
+        print("skipped: Chromium or the page's build is missing")
+        return SKIP
+
+    work = args.work
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(os.path.join(work, "files"))
+    os.symlink(os.path.abspath(args.site), os.path.join(work, "site"))
+    pictures = []
+    for f in args.files:
+        dst = os.path.join(work, "files", os.path.basename(f))
+        shutil.copyfile(f, dst)
+        pictures.append(os.path.basename(f))
+    with open(os.path.join(work, "files", "song.voq"), "wb") as f:
+        f.write(music_file())
+    with open(os.path.join(work, "files", "too_long.voq"), "wb") as f:
+        f.write(b"I#C>1,4:L>0,0,639,349:" + b" " * 40000)
+    open(os.path.join(work, "files", "empty.voq"), "wb").close()
+
+    server = serve(work)
+    base = "http://127.0.0.1:%d/site/index.html" % server.server_address[1]
+    profile = tempfile.mkdtemp(prefix="voq-chromium-")
+    browser = Browser(args.chromium, profile)
+    failures = 0
+    passed = 0
+
+    def check(ok, what):
+        nonlocal failures, passed
+        if ok:
+            passed += 1
+        else:
+            failures += 1
+            print("FAIL:", what)
+
+    try:
+        # Same pictures as voqtool render. Files that ask for input get keys typed on the page
+        # and the same keys with --keys.
+        for name in pictures:
+            page_keys, render_keys = INPUT.get(name, ([], ""))
+            browser.open(base + "?file=../files/" + name)
+            if page_keys:
+                browser.wait_for("window.voqViewer.running", 20)
+                browser.type(page_keys)
+            ended = browser.wait_for("window.voqViewer.ended || window.voqViewer.error", 30)
+            error = browser.evaluate("window.voqViewer.error")
+            if not ended or error:
+                check(False, "%s: the replay did not end (%s)" % (name, error or "timeout"))
+                continue
+            shot = browser.evaluate("window.voqViewer.picturePixels()")
+            png = os.path.join(work, name + ".png")
+            r = subprocess.run([args.voqtool, "render", os.path.join(work, "files", name), "-o", png,
+                                "--keys", render_keys], capture_output=True, text=True)
+            if r.returncode != 0:
+                check(False, "%s: voqtool render failed: %s" % (name, r.stderr.strip()))
+                continue
+            w, h, rgb = read_png_rgb(png)
+            rgba = base64.b64decode(shot["rgba"])
+            page_rgb = bytes(b for i, b in enumerate(rgba) if i % 4 != 3)
+            same = (shot["width"], shot["height"]) == (w, h) and page_rgb == rgb
+            if not same and (shot["width"], shot["height"]) == (w, h):
+                diff = sum(1 for i in range(0, len(rgb), 3) if rgb[i:i + 3] != page_rgb[i:i + 3])
+                write_png_rgb(os.path.join(work, name + ".page.png"), w, h, page_rgb)
+                check(False, "%s: %d pixels differ from voqtool render (see %s.page.png and %s.png in %s)"
+                      % (name, diff, name, name, work))
+            else:
+                check(same, "%s: page %dx%d, render %dx%d" % (name, shot["width"], shot["height"], w, h))
+
+        # A song sends sound to the page's output.
+        browser.open(base + "?file=../files/song.voq")
+        check(browser.wait_for("window.voqViewer.ended", 20), "song.voq: the replay did not end")
+        heard = browser.wait_for("window.voqViewer.audioPeak > 2000", 10)
+        check(heard, "song.voq: no sound (peak %s after %s samples)" % (
+            browser.evaluate("window.voqViewer.audioPeak"), browser.evaluate("window.voqViewer.audioSamples")))
+
+        # Files that cannot be replayed as they are: one line of error on the page.
+        for name, url, message in [
+                ("missing.voq", "../files/missing.voq", "Error opening file missing.voq (HTTP 404)"),
+                ("empty.voq", "../files/empty.voq", "READ Error 0 bytes loaded!"),
+                ("too_long.voq", "../files/too_long.voq", "READ Error file exceeds buffer!")]:
+            browser.open(base + "?file=" + url)
+            browser.wait_for("window.voqViewer.error", 20)
+            line = browser.evaluate("document.getElementById('error').hidden ? '' : "
+                                    "document.getElementById('error').textContent")
+            check(line == message, "%s: error line %r, expected %r" % (name, line, message))
+        # An over-long file still shows what fits, as the editor's Load keeps it.
+        check(browser.wait_for("window.voqViewer.ended", 20), "too_long.voq: the replay did not end")
+    finally:
+        browser.close()
+        server.shutdown()
+        shutil.rmtree(profile, ignore_errors=True)
+
+    print("%d passed, %d failed" % (passed, failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,50 @@
+// The viewer page's program: replays a VOQ file as the terminal shows it, from the state the
+// editor's start-up leaves, on the web back end, then keeps the picture up while a song plays
+// on. The page's script starts it once per file, in a module instance of the file's own.
+#include <cstdint>
+#include <string>
+
+#include "buffer/cmd_buffer.h"
+#include "platform/host/host_web.h"
+#include "platform/machine/dos.h"
+#include "platform/machine/machine.h"
+#include "voq/line_speed.h"
+#include "voq/replay.h"
+#include "voq/session.h"
+
+namespace {
+
+void follow_line_speed(uint32_t bits_per_second) { voqbrush::line_speed_set(bits_per_second); }
+
+// Tells the page a load error in the editor's own words.
+void load_error(const char* message) { pc::web_tell_page((std::string("error:") + message).c_str()); }
+
+}  // namespace
+
+// Replays the file at `path` (in the module's file system) with the line at `bits_per_second`
+// (0 instant). Returns 1 when the file cannot be replayed; otherwise it never returns.
+extern "C" int voq_page_view(const char* path, uint32_t bits_per_second) {
+  pc::MachineConfig config;
+  config.time = pc::TimeMode::Virtual;
+  config.backend = pc::Backend::Web;
+  pc::machine_reset(config);
+  if (!voqbrush::voq_load_file(path)) {
+    load_error("Error opening file");
+    return 1;
+  }
+  if (voqbrush::end_of_buffer == 0) {
+    load_error("READ Error 0 bytes loaded!");
+    return 1;
+  }
+  // As the editor's Load does, an over-long file keeps the bytes that fit, and they replay.
+  if (voqbrush::end_of_buffer > voqbrush::kFileMaxBytes) load_error("READ Error file exceeds buffer!");
+  voqbrush::voq_session_start(true);
+  voqbrush::line_speed_set(bits_per_second);
+  pc::web_set_line_speed_hook(follow_line_speed);
+  voqbrush::display_file();
+  pc::web_tell_page("replay-ended");
+  // The picture stays and a song plays on; keys typed now are taken and dropped.
+  for (;;) pc::getch();
+}
+
+int main() { return 0; }
