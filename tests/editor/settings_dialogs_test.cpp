@@ -1,0 +1,118 @@
+// The settings dialogs: what each answer records, and the answers that record nothing.
+#include "editor/settings_dialogs.h"
+
+#include "editor/typed_number.h"
+#include "mouse/mousertn.h"
+#include "scripted_steps.h"
+
+namespace voqbrush {
+namespace {
+
+struct DialogCase {
+  const char* name;
+  void (*dialog)();
+  std::vector<std::string> steps;
+  std::string recorded;  // the commands, on one fresh line; empty: nothing
+};
+
+class SettingsDialog : public ScriptedEditorTest, public testing::WithParamInterface<DialogCase> {};
+
+TEST_P(SettingsDialog, RecordsTheAnswer) {
+  run(GetParam().steps);
+  GetParam().dialog();
+  EXPECT_EQ(recorded(), line_of(GetParam().recorded));
+}
+
+const DialogCase kDialogCases[] = {
+    {"InitLeftFull", init_dialog, {"left"}, "I>0:"},
+    {"InitRightPalette", init_dialog, {"right"}, "I>1:"},
+    {"InitBoth", init_dialog, {"both"}, ""},
+    {"InitKey", init_dialog, {"key 32 57"}, ""},
+    {"ModeLeftIsOne", mode_dialog, {"left"}, "M>1:"},
+    {"ModeRightIsTwo", mode_dialog, {"right"}, "M>2:"},
+    {"ModeBoth", mode_dialog, {"both"}, ""},
+    {"ModeKey", mode_dialog, {"key 13 28"}, ""},
+    {"HollowsLeft", hollows_dialog, {"left"}, "H>0:"},
+    {"HollowsRight", hollows_dialog, {"right"}, "H>1:"},
+    {"HollowsBoth", hollows_dialog, {"both"}, ""},
+    {"HollowsKey", hollows_dialog, {"key 0 72"}, ""},
+    {"ClearLeft", clear_dialog, {"left"}, "s>0:"},
+    {"ClearRight", clear_dialog, {"right"}, "s>1:"},
+    {"ClearBoth", clear_dialog, {"both"}, ""},
+    {"ClearKey", clear_dialog, {"key 27 1"}, ""},
+    {"EffectAccepted", effects_dialog, {"type 15\r", "type y\r"}, "b>15:"},
+    {"EffectOutOfRangeIsZero", effects_dialog, {"type 25\r", "type Yes\r"}, "b>0:"},
+    {"EffectNegativeIsZero", effects_dialog, {"type -1\r", "type y\r"}, "b>0:"},
+    {"EffectAskedAgain", effects_dialog, {"type 3\r", "type n\r", "type 19\r", "type \r", "type 8\r", "type y\r"}, "b>8:"},
+    {"EffectQuit", effects_dialog, {"type 4\r", "type q\r"}, ""},
+    {"PauseZero", pause_dialog, {"type 0\r"}, ""},
+    {"PauseEmpty", pause_dialog, {"type \r"}, ""},
+    {"PauseText", pause_dialog, {"type ten\r"}, ""},
+    {"PauseInRange", pause_dialog, {"type 12 seconds\r"}, "t>12:"},
+    {"PauseThirtyOne", pause_dialog, {"type 31\r"}, "t>30:"},
+    {"PauseNegative", pause_dialog, {"type -3\r"}, "t>30:"},
+    // 65541 would wrap to 5 as a 16-bit number; it saturates and becomes the maximum.
+    {"PauseHugeSaturates", pause_dialog, {"type 65541\r"}, "t>30:"},
+    {"ResolutionLow", resolution_dialog, {"box 1"}, "R>1:"},
+    {"ResolutionHigh", resolution_dialog, {"box 3"}, "R>3:"},
+    {"ResolutionAbort", resolution_dialog, {"box 0"}, ""},
+    {"ResolutionKey", resolution_dialog, {"key 50 3"}, ""},
+    {"ResolutionRight", resolution_dialog, {"right"}, ""},
+    {"TextStyleChosen", text_style_dialog, {"box 3", "box 2", "box 1", "box 0"}, "E>3,2,1:"},
+    {"TextStyleKeyAccepts", text_style_dialog, {"box 4", "box 0", "box 0", "key 13 28"}, "E>4,0,0:"},
+    {"TextStyleRightAccepts", text_style_dialog, {"right", "right", "right", "right"}, "E>0,0,0:"},
+    {"TextStyleNoAsksAgain", text_style_dialog, {"box 1", "box 1", "box 1", "box 1", "box 2", "box 3", "box 0", "box 0"}, "E>2,3,0:"},
+    {"TextStyleAbort", text_style_dialog, {"box 1", "box 1", "box 1", "box 2"}, ""},
+    {"CursorAccepted", cursor_dialog, {"type 40\r", "type 12\r", "type y\r"}, "p>40,12:"},
+    {"CursorColumnZero", cursor_dialog, {"type 0\r", "type 5\r", "type Y\r"}, "p>1,5:"},
+    {"CursorOutOfRange", cursor_dialog, {"type 81\r", "type 26\r", "type y\r"}, "p>1,1:"},
+    {"CursorNoAsksAgain", cursor_dialog, {"type 2\r", "type 3\r", "type n\r", "type 80\r", "type 25\r", "type y\r"}, "p>80,25:"},
+    {"CursorQuit", cursor_dialog, {"type 2\r", "type 3\r", "type q\r"}, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, SettingsDialog, testing::ValuesIn(kDialogCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The mouse-button questions wait for the release of the menu's click before they take an
+// answer: a left button still held from the menu is not an answer.
+TEST_F(ScriptedEditorTest, ButtonQuestionWaitsForTheMenuClickToBeReleased) {
+  down(0);
+  wait(300);
+  up(0);
+  run({"right"});
+  int b, x, y;
+  get_status(&b, &x, &y);
+  ASSERT_EQ(b, 1);
+  mode_dialog();
+  EXPECT_EQ(recorded(), line_of("M>2:"));
+}
+
+// The X of the cursor dialog stands at the typed column and row, over the replayed picture.
+TEST_F(ScriptedEditorTest, CursorDialogMarksThePosition) {
+  load("\r\nI#H>1:C>1,2:Z>0,0,639,349:");
+  run({"type 20\r", "type 3\r"});
+  run({"type y\r"});
+  cursor_dialog();
+  EXPECT_EQ(recorded(), "\r\nI#H>1:C>1,2:Z>0,0,639,349:\r\nI#p>20,3:");
+  // The cell of column 20, row 3 (8x14 pixels) holds the X in the console's colour.
+  bool marked = false;
+  for (int y = 28; y < 42; ++y)
+    for (int x = 152; x < 160; ++x) marked |= pixel(x, y) == 15;
+  EXPECT_TRUE(marked);
+  // The replayed rectangle is on the screen around it.
+  EXPECT_EQ(pixel(639, 349), 2);
+}
+
+TEST(TypedValue, ConvertsAsAtolAndSaturates) {
+  struct Case {
+    const char* line;
+    int16_t value;
+  };
+  for (Case c : {Case{"12", 12}, Case{"  -7x", -7}, Case{"+5", 5}, Case{"", 0}, Case{"abc", 0},
+                 Case{"32767", 32767}, Case{"32768", 32767}, Case{"99999", 32767},
+                 Case{"-32768", -32768}, Case{"-99999999999", -32768}, Case{"12 34", 12}})
+    EXPECT_EQ(typed_value(c.line), c.value) << '"' << c.line << '"';
+}
+
+}  // namespace
+}  // namespace voqbrush
