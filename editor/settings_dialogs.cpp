@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "buffer/cmd_buffer.h"
+#include "editor/editor_replay.h"
 #include "editor/menu.h"
 #include "editor/typed_number.h"
 #include "mouse/mousertn.h"
@@ -12,7 +13,6 @@
 #include "platform/machine/dos.h"
 #include "sound/effects.h"
 #include "voq/draw_state.h"
-#include "voq/replay.h"
 
 namespace voqbrush {
 
@@ -165,7 +165,7 @@ void cursor_dialog() {
     pc::printf("\n\rEnter row to go to (1-25) : ");
     int16_t row = read_typed_number();
     if (row < 1 || row > 25) row = 1;
-    display_file();
+    editor_replay();
     pc::gotoxy(column, row);
     pc::printf("X <-- OK? (y/N/q)");
     char first = read_answer(answer);
