@@ -6,13 +6,13 @@
 #include <cstdlib>
 
 #include "buffer/cmd_buffer.h"
+#include "editor/editor_replay.h"
 #include "editor/menu.h"
 #include "mouse/mousertn.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/dos.h"
 #include "voq/draw_state.h"
 #include "voq/markers.h"
-#include "voq/replay.h"
 
 namespace voqbrush {
 
@@ -169,7 +169,7 @@ void fill_dialog() {
   const int16_t op = select_button(5);
   if (op == 4) return;
   pc::cleardevice();
-  display_file();
+  editor_replay();
   show_cursor();
   for (;;) {
     get_status(&b, &x, &y);

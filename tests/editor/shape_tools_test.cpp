@@ -31,6 +31,7 @@ class ShapeTools : public EditorTest {
   using EditorTest::SetUp;
   using EditorTest::up;
   using EditorTest::wait;
+  using EditorTest::at_;
 
   // Both buttons pressed at one instant and released.
   void both() {
@@ -72,16 +73,33 @@ struct Case {
   std::string recorded;
 };
 
+// Thrown by the close hook when a tool still waits after its script.
+struct ScriptUsedUp {};
+
+// Runs a tool until the user leaves it; false (and a failure) if it was still waiting a minute
+// of machine time after the last action.
+bool run_tool(ShapeTools& t, const std::function<void()>& tool) {
+  pc::script_close(t.at_ + pc::ms_cycles(60000));
+  pc::host_set_close_hook([] { throw ScriptUsedUp{}; });
+  bool left = true;
+  try {
+    tool();
+  } catch (ScriptUsedUp) {
+    left = false;
+  }
+  pc::host_set_close_hook(nullptr);
+  EXPECT_TRUE(left) << "the tool did not leave";
+  return left;
+}
+
 // Runs each case on a fresh machine: the actions are queued, then the tool runs until the user
 // leaves it.
-void run_cases(ShapeTools& t, const std::vector<Case>& cases, const std::function<void()>& tool,
-               const std::function<void()>& before = {}) {
+void run_cases(ShapeTools& t, const std::vector<Case>& cases, const std::function<void()>& tool) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     t.SetUp();
-    if (before) before();
     c.actions(t);
-    tool();
+    run_tool(t, tool);
     EXPECT_EQ(ShapeTools::recorded(), c.recorded);
   }
 }
@@ -121,14 +139,14 @@ TEST_F(ShapeTools, PointDrawsThePixelOrTheMarkerInTheMarkerColour) {
   C_color[0] = 12;
   click(200, 100);
   both();
-  poly_draw();
+  run_tool(*this, [] { poly_draw(); });
   EXPECT_EQ(pixel(200, 100), 12);
   SetUp();
   C_color[0] = 5;
   p_marker[0] = 4;  // square, size 1: corners 4 pixels out
   click(200, 100);
   both();
-  poly_draw();
+  run_tool(*this, [] { poly_draw(); });
   EXPECT_EQ(pixel(196, 96), 5);
   EXPECT_EQ(pixel(204, 104), 5);
   EXPECT_EQ(pixel(200, 100), 0);
@@ -206,7 +224,7 @@ TEST_F(ShapeTools, LineChainAcrossALineClosedByItsFifthCommand) {
   cmd_store('C', 1, 3);
   for (auto [x, y] : {std::pair{10, 10}, {20, 20}, {30, 30}, {40, 40}, {50, 40}}) click(x, y);
   both();
-  line_draw();
+  run_tool(*this, [] { line_draw(); });
   EXPECT_EQ(recorded(), "\r\nI#C>1,1:C>1,2:C>1,3:L>10,10,20,20:D>30,30:\r\nI#L>30,30,40,40:D>50,40:");
 }
 
@@ -216,7 +234,7 @@ TEST_F(ShapeTools, LineSegmentsAreDrawnInTheLineColourAndTheBandIsGone) {
   click(200, 100);
   rest(300, 200);  // a rubber line shown, then erased when the tool leaves
   both();
-  line_draw();
+  run_tool(*this, [] { line_draw(); });
   EXPECT_EQ(pixel(150, 100), 9);
   EXPECT_EQ(pixel(250, 150), 0);
 }
@@ -262,7 +280,7 @@ TEST_F(ShapeTools, RectangleIsFilledUnlessHollow) {
   click(100, 100);
   click(200, 150);
   both();
-  make_rectangle();
+  run_tool(*this, [] { make_rectangle(); });
   EXPECT_EQ(pixel(100, 120), 4);
   EXPECT_EQ(pixel(150, 120), 6);
   SetUp();
@@ -270,7 +288,7 @@ TEST_F(ShapeTools, RectangleIsFilledUnlessHollow) {
   click(100, 100);
   click(200, 150);
   both();
-  make_rectangle();
+  run_tool(*this, [] { make_rectangle(); });
   EXPECT_EQ(pixel(200, 120), 15);
   EXPECT_EQ(pixel(150, 120), 0);
   EXPECT_EQ(recorded(), "\r\nI#Z>100,100,200,150:");
@@ -332,7 +350,7 @@ TEST_F(ShapeTools, BarsAreFilledAndOutlinedInTheLineColour) {
   click(400, 150, 1);
   both();
   both();
-  make_bar(0);
+  run_tool(*this, [] { make_bar(0); });
   EXPECT_EQ(pixel(100, 120), 4);  // outlined bar
   EXPECT_EQ(pixel(150, 120), 6);
   EXPECT_EQ(pixel(300, 120), 6);  // plain bar: no outline
@@ -388,7 +406,7 @@ TEST_F(ShapeTools, CirclesAreFilledUnlessHollowAndThin) {
   click(300, 150);
   click(340, 150);
   both();
-  make_ellipse(1);
+  run_tool(*this, [] { make_ellipse(1); });
   EXPECT_EQ(pixel(340, 150), 4);
   EXPECT_EQ(pixel(342, 150), 0);  // drawn thin, not with the band's thickness
   EXPECT_EQ(pixel(300, 150), 6);
@@ -398,7 +416,7 @@ TEST_F(ShapeTools, CirclesAreFilledUnlessHollowAndThin) {
   click(300, 150);
   click(340, 170);
   both();
-  make_ellipse(2);
+  run_tool(*this, [] { make_ellipse(2); });
   EXPECT_EQ(pixel(340, 150), 15);
   EXPECT_EQ(pixel(320, 150), 0);
 }
@@ -438,7 +456,7 @@ TEST_F(ShapeTools, CancelledBandsLeaveThePictureAsItWas) {
     draw_scenery();
     const std::vector<uint8_t> before = page();
     b.actions(*this);
-    b.tool();
+    run_tool(*this, b.tool);
     EXPECT_EQ(recorded(), "");
     EXPECT_TRUE(page() == before);
   }
@@ -491,7 +509,7 @@ TEST_F(ShapeTools, ABandIsOnTheScreenWhileTheMouseRests) {
     wait(100);
     both();
     both();
-    b.tool();
+    run_tool(*this, b.tool);
     const std::vector<uint8_t> first = read_snapshot(shot + "1.png"), second = read_snapshot(shot + "2.png");
     ASSERT_FALSE(first.empty());
     ASSERT_FALSE(second.empty());

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# CPU use of each shape tool while it waits in a real window over the full 32 KB picture,
+# with no rubber band and with one shown, under a virtual X server driven by xdotool.
+# Goal: under 3 % of one core; the ratio printed is the share over 3 %.
+# usage: bench/editor/tool_idle_cpu.sh [BUILD_DIR] [SECONDS] [silent]
+#   silent: the audio device closed, to tell the tools' share from the audio output's
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+seconds=${2:-4}
+silent=${3:-}
+probe=$build/bench/editor/tool_window_probe
+for tool in Xvfb xdotool; do
+  command -v $tool >/dev/null || { echo "tool_idle_cpu: $tool is not installed"; exit 1; }
+done
+[ -x "$probe" ] || { echo "tool_idle_cpu: build $probe first"; exit 1; }
+
+display=:$((90 + RANDOM % 100))
+Xvfb $display -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true' EXIT
+export DISPLAY=$display SDL_AUDIODRIVER=dummy
+for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+
+ticks=$(getconf CLK_TCK)
+# CPU seconds the process has used so far.
+cpu_of() { awk -v t="$ticks" '{ print ($14 + $15) / t }' "/proc/$1/stat"; }
+# Percent of one core the process uses over $seconds while nothing happens.
+measure() {
+  local c0 c1
+  c0=$(cpu_of "$1")
+  sleep "$seconds"
+  c1=$(cpu_of "$1")
+  awk -v a="$c0" -v b="$c1" -v s="$seconds" 'BEGIN { p = 100 * (b - a) / s; printf "%.2f%% of a core, ratio %.2f", p, p / 3 }'
+}
+
+# The window is 960x720 and shows the 640x350 picture over all of it.
+at() { xdotool mousemove --window "$win" $(($1 * 3 / 2)) $(($2 * 720 / 350)); }
+click() { xdotool mousedown 1; sleep 0.05; xdotool mouseup 1; }
+
+for tool in points lines rectangle bar bar3d circles ovals; do
+  out=$(mktemp)
+  "$probe" $tool $silent >"$out" 2>/dev/null &
+  pid=$!
+  win=$(xdotool search --sync --onlyvisible --name voqbrush | head -1)
+  sleep 0.5
+  at 100 100
+  sleep 0.5
+  printf '%-9s waiting, no band:   %s\n' $tool "$(measure $pid)"
+  if [ $tool != points ]; then
+    # The first click places the anchor, corner or centre; resting further on shows the band.
+    at 300 175; sleep 0.2; click; sleep 0.2
+    at 420 260
+    sleep 0.5
+    printf '%-9s waiting, band shown: %s\n' $tool "$(measure $pid)"
+  fi
+  # A click that fixes the figure, so that what it records shows the clicks arrived.
+  click; sleep 0.3
+  # Both buttons leave every tool (the bars on a second press).
+  for _ in 1 2; do
+    xdotool mousedown 1 mousedown 3; sleep 0.1; xdotool mouseup 1 mouseup 3; sleep 0.6
+  done
+  for _ in $(seq 30); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  kill $pid 2>/dev/null && echo "$tool: did not leave on both buttons"
+  wait $pid 2>/dev/null || true
+  printf '%-9s recorded: %s\n' $tool "$(tr -d '\r\n' <"$out")"
+  rm -f "$out"
+done

@@ -1,0 +1,49 @@
+// One shape tool in a real window over the full 32 KB benchmark picture, for measuring what
+// the tool costs while it waits: tool_idle_cpu.sh drives it under a virtual X server with
+// xdotool and reads the process's CPU time.
+// usage: tool_window_probe TOOL [silent]   (TOOL: points, lines, rectangle, bar, bar3d,
+// circles, ovals; silent: with the audio device closed, to tell the tool's share from the
+// audio output's)
+#include <cstdio>
+#include <cstring>
+
+#include "buffer/cmd_buffer.h"
+#include "editor/shape_tools.h"
+#include "platform/audio/audio.h"
+#include "platform/machine/dos.h"
+#include "platform/machine/machine.h"
+#include "voq/replay.h"
+#include "voq/session.h"
+
+int main(int argc, char** argv) {
+  using namespace voqbrush;
+  const char* tool = argc > 1 ? argv[1] : "rectangle";
+  pc::MachineConfig config;
+  config.time = pc::TimeMode::Real;
+  config.backend = pc::Backend::Window;
+  pc::machine_reset(config);
+  voq_session_start(true);
+  if (argc > 2 && !std::strcmp(argv[2], "silent")) pc::audio_close();
+  reset_cmd_buffer();
+  if (!voq_load_file(VOQ_PICTURE_FILE)) {
+    std::fprintf(stderr, "tool_window_probe: cannot read %s\n", VOQ_PICTURE_FILE);
+    pc::dos_exit(1);
+  }
+  display_file();
+  reset_cmd_buffer();
+  if (!std::strcmp(tool, "points")) poly_draw();
+  else if (!std::strcmp(tool, "lines")) line_draw();
+  else if (!std::strcmp(tool, "rectangle")) make_rectangle();
+  else if (!std::strcmp(tool, "bar")) make_bar(0);
+  else if (!std::strcmp(tool, "bar3d")) make_bar(1);
+  else if (!std::strcmp(tool, "circles")) make_ellipse(1);
+  else if (!std::strcmp(tool, "ovals")) make_ellipse(2);
+  else {
+    std::fprintf(stderr, "tool_window_probe: no tool %s\n", tool);
+    pc::dos_exit(2);
+  }
+  // What the tool recorded, for the script to see that the clicks arrived.
+  std::fwrite(filebuffer, 1, end_of_buffer, stdout);
+  std::fflush(stdout);
+  pc::dos_exit(0);
+}

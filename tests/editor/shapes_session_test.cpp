@@ -1,0 +1,59 @@
+// The shape tools and the colour dialogs end to end: a whole editor session run by voqtool
+// edit from the menu (points, a line chain, a rectangle, bars, a 3-D bar, a circle, an oval,
+// an operation colour, a fill pattern, a fill and a palette entry), saved and compared byte for
+// byte.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Menu items: the middle of their row in the first column.
+std::string item(int n) { return "click 100 " + std::to_string(14 * n + 7) + "\n"; }
+const std::string kBoth = "down both\nwait 100\nup both\nwait 300\n";
+
+TEST(ShapesSession, SavedFileHoldsWhatEachToolAndDialogRecorded) {
+  const fs::path dir = fs::temp_directory_path() / ("shapes_session_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string script =
+      "wait 500\n" +
+      item(6) + "click 100 100\nclick 200 150\nclick 300 120\n" + kBoth +              // Line Drawing
+      item(23) + "click 50 50\nclick 150 100\n" + kBoth +                               // Rectangle
+      item(17) + "click 300 200\nclick 350 250\n" + kBoth +                             // BAR
+      item(18) + "click 400 200\nclick 440 250\n" + kBoth +                             // BAR 3d
+      item(21) + "click 500 100\nclick 470 100\nclick 500 100\nclick 530 100\n" + kBoth +  // Circles
+      item(22) + "click 500 250\nclick 560 280\n" + kBoth +                             // Ovals
+      item(5) + "click 10 300\n" + kBoth +                                              // Polymarker
+      item(7) + "click 212 15\nclick 320 146\n" +                                       // Operation Color
+      item(9) + "click 130 225\n" +                                                     // Set Fill Pattern
+      item(10) + "click 320 132\nclick 600 300\nclick 600 300 right\n" +                // Fill
+      item(8) + "click 50 15\ntype \"20\\r\"\ntype \"y\\r\"\n" +                        // Alter Palette
+      item(2) + "type \"OUT.VOQ\\r\"\n" + item(0) + "click 320 175 right\n";            // Save, Quit
+  {
+    std::ofstream(dir / "session.script") << script;
+  }
+  const std::string command = std::string(VOQTOOL_PATH) + " edit '" + (dir / "session.script").string() +
+                              "' --dir '" + dir.string() + "' >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::ifstream saved(dir / "OUT.VOQ", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  fs::remove_all(dir);
+  // The circle's first radius click lies left of its centre: that circle has radius 3.
+  EXPECT_EQ(bytes,
+            "\r\nI#L>100,100,200,150:D>300,120:Z>50,50,150,100:B>300,200,350,250,1:"
+            "\r\nI#B>400,200,440,250,20,1:O>500,100,3:O>500,100,30:"
+            "\r\nI#Q>500,250,60,30:P>10,300:C>2,5:A>5:F>600,300,1:"
+            "\r\nI#S>1,20:");
+}
+
+}  // namespace
