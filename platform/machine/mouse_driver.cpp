@@ -53,6 +53,16 @@ static bool installed = false;
 static MouseState m;
 // Changes of the cursor's look or place, for the host.
 static uint64_t cursor_generation = 0;
+// The host's batches of events (one a pump), counted, and the batch in which each button last
+// went down.
+static uint64_t host_batch = 0;
+static uint64_t press_batch[3] = {0, 0, 0};
+// Buttons whose release came in the same batch as their press: the state still shows them down
+// until the program's next read of the buttons, so that a polling program sees the press (bit 0
+// left, 1 right, 2 middle). The release is already counted.
+static int held_releases = 0;
+// Buttons whose press the program has not read yet.
+static int unread_presses = 0;
 
 // The default cursor: an arrow with its hot spot at the tip.
 static constexpr uint16_t kArrowScreen[16] = {0x3FFF, 0x1FFF, 0x0FFF, 0x07FF, 0x03FF, 0x01FF, 0x00FF, 0x007F,
@@ -64,6 +74,16 @@ static constexpr uint16_t kArrowCursor[16] = {0x0000, 0x4000, 0x6000, 0x7000, 0x
 static void int33_vector() {}
 
 static void changed() { ++cursor_generation; }
+
+static bool cursor_visible() { return m.visibility == 0; }
+
+static void release_button(int button);
+
+// Releases held back happen now for the buttons whose press the program has read.
+static void let_held_releases_go() {
+  for (int b = 0; b < 3; ++b)
+    if ((held_releases & ~unread_presses) & (1 << b)) release_button(b);
+}
 
 static int screen_max_x() { return display().width - 1; }
 static int screen_max_y() { return display().height - 1; }
@@ -85,6 +105,8 @@ static void check_hide_area() {
 }
 
 static void driver_reset() {
+  unread_presses = 0;
+  let_held_releases_go();  // the hand has let go
   MouseState fresh;
   fresh.max_x = screen_max_x();
   fresh.max_y = screen_max_y();
@@ -102,6 +124,7 @@ static void driver_reset() {
 
 void mouse_driver_reset(bool present) {
   installed = present;
+  held_releases = unread_presses = 0;
   m = MouseState{};  // no hand on the mouse yet
   driver_reset();
   setvect(0x33, present ? int33_vector : nullptr);
@@ -119,21 +142,30 @@ void int33(MouseRegs& r) {
   switch (r.ax) {
     case 0:
       driver_reset();
+      // The pointer goes where the cursor went, as for function 4.
+      host().mouse_moved_by_program(m.x, m.y);
       r.ax = -1;
       r.bx = 2;
       break;
-    case 1:
+    case 1: {
+      bool was = cursor_visible();
       if (m.visibility < 0) ++m.visibility;
       if (m.visibility == 0) m.hide_area = false;
-      changed();
+      // Showing a cursor already shown changes nothing on the screen.
+      if (cursor_visible() != was) changed();
       break;
-    case 2:
+    }
+    case 2: {
+      bool was = cursor_visible();
       --m.visibility;
-      changed();
+      if (cursor_visible() != was) changed();
       break;
+    }
     case 3:
-      machine_idle_poll();
+      let_held_releases_go();
+      machine_input_poll();
       clamp_position();  // a mode with fewer lines may have come since the last move
+      unread_presses = 0;
       r.bx = static_cast<int16_t>(m.buttons);
       r.cx = static_cast<int16_t>(m.x);
       r.dx = static_cast<int16_t>(m.y);
@@ -148,7 +180,9 @@ void int33(MouseRegs& r) {
       break;
     case 5:
     case 6: {
-      machine_idle_poll();
+      let_held_releases_go();
+      machine_input_poll();
+      unread_presses = 0;
       ButtonLog& log = (r.ax == 5 ? m.presses : m.releases)[button_index(r.bx)];
       r.ax = static_cast<int16_t>(m.buttons);
       r.bx = static_cast<int16_t>(log.count);
@@ -158,16 +192,19 @@ void int33(MouseRegs& r) {
       break;
     }
     case 7:
-      set_limits(r.cx, r.dx, m.min_x, m.max_x);
+    case 8: {
+      int old_x = m.x, old_y = m.y;
+      if (r.ax == 7) set_limits(r.cx, r.dx, m.min_x, m.max_x);
+      else set_limits(r.cx, r.dx, m.min_y, m.max_y);
       clamp_position();
-      changed();
+      if (m.x != old_x || m.y != old_y) changed();
       break;
-    case 8:
-      set_limits(r.cx, r.dx, m.min_y, m.max_y);
-      clamp_position();
-      changed();
-      break;
-    case 9:
+    }
+    case 9: {
+      uint16_t screen[16], cursor[16];
+      std::memcpy(screen, m.screen_mask, sizeof screen);
+      std::memcpy(cursor, m.cursor_mask, sizeof cursor);
+      bool same = m.hot_x == r.bx && m.hot_y == r.cx;
       m.hot_x = r.bx;
       m.hot_y = r.cx;
       if (r.es_ptr) {
@@ -175,15 +212,18 @@ void int33(MouseRegs& r) {
         std::memcpy(m.screen_mask, masks, sizeof m.screen_mask);
         std::memcpy(m.cursor_mask, masks + 16, sizeof m.cursor_mask);
       }
-      changed();
+      same = same && !std::memcmp(screen, m.screen_mask, sizeof screen) && !std::memcmp(cursor, m.cursor_mask, sizeof cursor);
+      // A program that sets the same shape on every pass changes nothing on the screen.
+      if (!same) changed();
       break;
+    }
     case 10:
       m.text_cursor = r.bx;
       m.text_screen_mask = r.cx;
       m.text_cursor_mask = r.dx;
       break;
     case 11:
-      machine_idle_poll();
+      machine_input_poll();
       r.cx = static_cast<int16_t>(m.mickey_x);
       r.dx = static_cast<int16_t>(m.mickey_y);
       m.mickey_x = m.mickey_y = 0;
@@ -254,19 +294,42 @@ void mouse_host_place(int x, int y) {
   m.host_y = y;
 }
 
+void mouse_host_events_begin() { ++host_batch; }
+
+static void release_button(int button) {
+  held_releases &= ~(1 << button);
+  m.buttons &= ~(1 << button);
+}
+
 void mouse_host_button(int button, bool down) {
   if (button < 0 || button > 2) return;
   int bit = 1 << button;
+  if (held_releases & bit) release_button(button);  // the hand moves on: the held release first
   if (down == bool(m.buttons & bit)) return;
-  if (down) m.buttons |= bit;
-  else m.buttons &= ~bit;
+  bool hold = false;
+  if (down) {
+    m.buttons |= bit;
+    press_batch[button] = host_batch;
+    unread_presses |= bit;
+  } else if ((unread_presses & bit) && press_batch[button] == host_batch) {
+    // Pressed and released within one batch: a program that polls the state would never see
+    // the button down. It is counted and told to an event handler now; the state follows at
+    // the program's next read.
+    hold = true;
+    held_releases |= bit;
+  } else {
+    m.buttons &= ~bit;
+  }
   host_note_activity();
   if (!installed) return;
   ButtonLog& log = (down ? m.presses : m.releases)[button];
   ++log.count;
   log.x = m.x;
   log.y = m.y;
+  int shown = m.buttons;
+  if (hold) m.buttons &= ~bit;  // the handler is told the state after the release
   notify(1 << (1 + button * 2 + (down ? 0 : 1)));
+  m.buttons = shown;
 }
 
 MouseCursorView mouse_cursor_view() {

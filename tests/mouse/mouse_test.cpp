@@ -303,3 +303,89 @@ TEST(MouseFunctions, GraphicsCursorShapeReachesThePicture) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MouseButtons, AClickWithinOneHostBatchIsSeenByAPollingProgram) {
+  // Press and release arrive together (one pump of the host): the state read next shows the
+  // button down, the read after it up, and the counters have both at once.
+  struct Case {
+    const char* name;
+    int clicks;
+  };
+  for (Case c : {Case{"single", 1}, Case{"double", 2}}) {
+    start();
+    mouse_init();
+    for (int i = 0; i < c.clicks; ++i) {
+      pc::script_mouse_button(pc::ms_cycles(10), 0, true);
+      pc::script_mouse_button(pc::ms_cycles(10), 0, false);
+    }
+    int b = 0, x, y;
+    while (pc::machine_cycles() < pc::ms_cycles(10)) get_status(&b, &x, &y);
+    EXPECT_EQ(b, 1) << c.name;
+    get_status(&b, &x, &y);
+    EXPECT_EQ(b, 0) << c.name;
+    int now, count;
+    b_press(0, &now, &count, &x, &y);
+    EXPECT_EQ(count, c.clicks) << c.name;
+    b_release(0, &now, &count, &x, &y);
+    EXPECT_EQ(count, c.clicks) << c.name;
+  }
+}
+
+TEST(MouseButtons, AHeldReleaseIsCountedAndToldAtOnce) {
+  start();
+  mouse_init();
+  static std::vector<int> events;
+  events.clear();
+  set_subroutine(2 | 4, [](int ev, int buttons, int, int, int, int) { events.push_back(ev * 10 + buttons); });
+  pc::mouse_host_events_begin();
+  pc::mouse_host_button(0, true);
+  pc::mouse_host_button(0, false);
+  EXPECT_EQ(events, (std::vector<int>{21, 40}));  // the handler sees the state after each
+  int now, count, x, y;
+  b_release(0, &now, &count, &x, &y);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(now, 1);  // the first read of the state still shows the press
+  b_release(0, &now, &count, &x, &y);
+  EXPECT_EQ(now, 0);
+}
+
+TEST(MouseButtons, APressAndReleaseInSeparateBatchesAreNotHeld) {
+  start();
+  mouse_init();
+  pc::mouse_host_events_begin();
+  pc::mouse_host_button(0, true);
+  pc::mouse_host_events_begin();
+  pc::mouse_host_button(0, false);
+  int b, x, y;
+  get_status(&b, &x, &y);
+  EXPECT_EQ(b, 0);
+}
+
+TEST(MouseCursor, CallsThatChangeNothingLeaveTheHostIdle) {
+  // A tool loop that shows the cursor, sets its shape and limits on every pass must not keep
+  // the host presenting.
+  static const uint16_t masks[32] = {0xFFFF};
+  struct Case {
+    const char* name;
+    void (*call)();
+    bool changes;
+  };
+  for (Case c : {Case{"show when shown", [] { show_cursor(); }, false},
+                 Case{"same shape", [] { setgraphics(0, 0, masks); }, false},
+                 Case{"same limits", [] { sethbounds(0, 639); setvbounds(0, 349); }, false},
+                 Case{"hide", [] { hide_cursor(); }, true},
+                 Case{"other shape", [] { setgraphics(1, 1, masks); }, true},
+                 Case{"limits that move it", [] { sethbounds(400, 639); }, true}}) {
+    start();
+    mouse_init();
+    setgraphics(0, 0, masks);
+    show_cursor();
+    uint64_t before = pc::mouse_cursor_generation();
+    c.call();
+    EXPECT_EQ(pc::mouse_cursor_generation() != before, c.changes) << c.name;
+  }
+}
+
+}  // namespace
