@@ -42,24 +42,9 @@ void console_bell() {
 // Cell height in pixels: 14 in 640x350, filling the 200 and 480 lines of the other modes.
 static int cell_height() { return std::max(1, display().height / kRows); }
 
-static uint8_t luminance(uint8_t ega) {
-  uint32_t rgb = ega_to_rgb(ega);
-  return static_cast<uint8_t>((((rgb >> 16) & 0xFF) * 3 + ((rgb >> 8) & 0xFF) * 6 + (rgb & 0xFF)) / 10);
-}
-
-// Text is drawn in colour 15 on colour 0, unless the palette makes those two alike: then in
-// the colour that stands out most from colour 0, so the text stays legible in every palette.
-static uint8_t text_colour() {
-  const Display& d = display();
-  int bg = luminance(d.palette[0]);
-  if (std::abs(luminance(d.palette[15]) - bg) >= 64) return 15;
-  int best = 15, best_diff = -1;
-  for (int i = 15; i >= 1; --i) {
-    int diff = std::abs(luminance(d.palette[i]) - bg);
-    if (diff > best_diff) best = i, best_diff = diff;
-  }
-  return static_cast<uint8_t>(best);
-}
+// Console text is drawn in colour 15 on colour 0, as the PC's BIOS draws it in graphics modes,
+// whatever the palette makes of them: files write text while 15 is black and reveal it later.
+constexpr uint8_t kTextColour = 15;
 
 static void draw_cell(int col, int row, uint8_t ch) {
   Display& d = display();
@@ -68,7 +53,7 @@ static void draw_cell(int col, int row, uint8_t ch) {
   int h = cell_height();
   int y0 = row * h;
   if (y0 + h > d.height) return;
-  uint8_t fg = text_colour();
+  const uint8_t fg = kTextColour;
   const uint8_t* glyph = kConsoleFont[ch];
   for (int r = 0; r < h; ++r) {
     // Each pixel row of the cell shows the font rows that fall into it (all of them ORed
@@ -233,7 +218,7 @@ char* cgets_line(char* buf) {
   constexpr int kMaxLine = 127;
   int len = 0;
   for (;;) {
-    if (dos_check_break()) {
+    if (dos_line_input_break()) {
       len = 0;  // DOS starts the input again after a Ctrl-C its handler returned from
       continue;
     }

@@ -75,10 +75,11 @@ void keyboard_ctrl_break() {
   machine_raise_interrupt(0x1B);
 }
 
-bool dos_check_break() {
+// The check itself; leave_ctrl_c: a Ctrl-C in the buffer stays there.
+static bool check_break(bool leave_ctrl_c) {
   bool hit = break_pending;
   break_pending = false;
-  if (!hit && count > 0 && ring[head].ascii == 3) {
+  if (!hit && !leave_ctrl_c && count > 0 && ring[head].ascii == 3) {
     pop_key();
     hit = true;
   }
@@ -91,11 +92,17 @@ bool dos_check_break() {
   return true;
 }
 
+// A program that put its own handler on INT 23h (the editor's does nothing) reads Ctrl-C as a
+// key: DOS would take it out of the buffer on the next character written, and the program
+// would never see it.
+bool dos_check_break() { return check_break(getvect(0x23) != dos_break_handler()); }
+bool dos_line_input_break() { return check_break(false); }
+
 // ---- Reading ----
 
 int kbhit() {
   if (count > 0 || owed_scan >= 0) return 1;
-  machine_idle_poll();
+  machine_input_poll();
   return count > 0 || owed_scan >= 0;
 }
 
@@ -125,7 +132,7 @@ int bioskey(int cmd) {
       return k.ascii | (k.scan << 8);
     }
     case 1: {
-      if (count == 0) machine_idle_poll();
+      if (count == 0) machine_input_poll();
       if (count == 0) return 0;
       KeyCode k = ring[head];
       int v = k.ascii | (k.scan << 8);

@@ -43,11 +43,14 @@ KeyCode keyboard_wait_key();
 // Entries waiting in the buffer.
 int keyboard_pending();
 
-// DOS's check for Ctrl-C, made where DOS makes it (console output and line input): a Ctrl-C
-// waiting at the head of the buffer, or a Ctrl-Break since the last check, is taken out, "^C"
-// is echoed and the INT 23h vector is called.
-// Returns true when it found one.
+// DOS's check for Ctrl-C during console output: a Ctrl-C waiting at the head of the buffer, or
+// a Ctrl-Break since the last check, is taken out, "^C" is echoed and the INT 23h vector is
+// called. While the program has a handler of its own on INT 23h, a Ctrl-C in the buffer is left
+// there for the program's own key reads (no echo, no call).
+// Returns true when it acted on one.
 bool dos_check_break();
+// The same check in DOS's line input, which acts on a Ctrl-C whatever handler is installed.
+bool dos_line_input_break();
 
 constexpr int kKeyboardBufferSize = 16;
 

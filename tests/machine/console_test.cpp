@@ -144,13 +144,17 @@ TEST(Console, CellsFillEveryMode) {
   }
 }
 
-TEST(Console, TextStaysLegibleWhenColour15IsTheBackground) {
+TEST(Console, TextIsColour15WhateverThePaletteShows) {
+  // A file may write text while colour 15 shows black and reveal it by setting the palette.
   start();
-  setpalette(15, 0);  // white now shows black, like colour 0
-  dos_putchar(0xDB);
-  uint8_t fg = px(0, 0);
-  EXPECT_NE(fg, 0);
-  EXPECT_NE(ega_to_rgb(display().palette[fg]), ega_to_rgb(display().palette[0]));
+  for (int shown : {0, 1, 63}) {
+    setpalette(15, shown);
+    clrscr();
+    dos_putchar(0xDB);
+    putch(0xDB);
+    EXPECT_EQ(px(0, 0), 15) << shown;
+    EXPECT_EQ(px(8, 0), 15) << shown;
+  }
 }
 
 TEST(Console, OutputGoesToTheActivePage) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/machine/dos.h"
+#include "platform/graphics/graphics.h"
 #include "platform/host/host.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
@@ -110,7 +111,7 @@ TEST(KeyboardBuffer, KeyAvailableTestNeverWaits) {
 // Calls of the test's break handlers.
 int int1b_calls = 0, int23_calls = 0;
 
-TEST(BreakKeys, CtrlBreakCallsInt1bAndCtrlCInt23hFromConsoleOutput) {
+TEST(BreakKeys, CtrlBreakCallsInt1bAndCtrlCIsLeftForTheProgramsOwnHandler) {
   machine_reset();
   int1b_calls = int23_calls = 0;
   setvect(0x1B, [] { ++int1b_calls; });
@@ -120,16 +121,28 @@ TEST(BreakKeys, CtrlBreakCallsInt1bAndCtrlCInt23hFromConsoleOutput) {
   EXPECT_EQ(bioskey(1), -1);  // the BIOS put a 0 entry in the emptied buffer
   EXPECT_EQ(bioskey(0), 0);
 
-  // Ctrl-C waits in the buffer for the program's own reads...
+  // With the program's own INT 23h handler, a Ctrl-C stays in the buffer through console
+  // output, unechoed, for the program's own key reads.
+  int driver = VGA, mode = VGAMED;
+  initgraph(&driver, &mode, "");
   keyboard_key_down(SDLK_c, KMOD_LCTRL);
-  EXPECT_EQ(int23_calls, 0);
-  // ...until DOS looks for it during console output: taken out, echoed, INT 23h called.
   dos_putchar('A');
-  EXPECT_EQ(int23_calls, 1);
-  EXPECT_FALSE(kbhit());
-  keyboard_key_down(SDLK_c, KMOD_LCTRL);
-  EXPECT_EQ(getch(), 3);  // direct console input does not check
-  EXPECT_EQ(int23_calls, 1);
+  EXPECT_EQ(int23_calls, 0);
+  EXPECT_EQ(wherey(), 1);  // 'A' only: an echoed "^C" would have ended the line first
+  EXPECT_EQ(wherex(), 2);
+  ASSERT_TRUE(kbhit());
+  EXPECT_EQ(getch(), 3);
+}
+
+TEST(BreakKeys, DosDefaultHandlerTakesCtrlCOutEchoedDuringOutput) {
+  EXPECT_EXIT(
+      {
+        machine_reset();
+        keyboard_key_down(SDLK_c, KMOD_LCTRL);  // DOS's own INT 23h ends the program
+        dos_putchar('x');
+        std::exit(7);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(BreakKeys, DosOwnHandlersEndTheProgram) {
