@@ -1,23 +1,42 @@
-// Choosing the host back end, the close hook, the polling gate between the program's polls
-// and the host, and the picture the monitor shows.
+// Choosing the host back end, closing (the close hook, close requests, the signals that ask
+// for one), the polling gate between the program's polls and the host, and the picture the
+// monitor shows.
 #include "platform/host/host.h"
 
+#if !PC_WEB_HOST
+#include <SDL.h>
+#endif
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/graphics/display.h"
 #include "platform/machine/dos.h"
 #include "platform/host/host_backends.h"
+#include "platform/host/terminal.h"
 #include "platform/machine/machine_parts.h"
 #include "platform/machine/mouse_driver.h"
+#include "platform/machine/ports.h"
 
 namespace pc {
 
 // The back end in use.
 static std::unique_ptr<HostBackend> backend = make_headless_backend();
-// What closing the window does; empty means the default (end the process with status 0).
-static std::function<void()> close_hook;
+// The program's close action; empty means the default.
+static CloseHook close_hook;
+// A close asked for by a back end and not yet acted on.
+static bool close_requested = false;
+static CloseRequest requested_close;
+// The close action is running (a close asked for meanwhile waits until it has returned).
+static bool closing = false;
+// The display's connection broke: SDL's video part must not be called, not even to end it.
+static bool display_broken = false;
 // Steady-clock time (ns) of the last pump in real time.
 static int64_t last_pump_ns = 0;
 // While set, every poll pumps and may sleep: the program has only polled for a while.
@@ -28,6 +47,8 @@ static uint64_t seen_display = 0, seen_cursor = 0;
 static bool activity = false;
 
 constexpr int64_t kPumpIntervalNs = 1000000;
+
+static void install_signal_handlers();
 
 HostBackend& host() { return *backend; }
 
@@ -42,18 +63,131 @@ static std::unique_ptr<HostBackend> make_backend(Backend kind) {
 }
 
 void host_select(Backend kind) {
+  install_signal_handlers();
   backend.reset();
   backend = make_backend(kind);
   idle_mode = false;
   last_pump_ns = 0;
   activity = false;
+  close_requested = false;
 }
 
-void host_set_close_hook(std::function<void()> hook) { close_hook = std::move(hook); }
+void host_shutdown() {
+  if (display_broken) {
+    // Closing the window would talk to a display that is gone: the process ends without it.
+    (void)backend.release();
+    backend = make_headless_backend();
+    return;
+  }
+  backend = make_headless_backend();
+#if !PC_WEB_HOST
+  if (SDL_WasInit(0)) SDL_Quit();
+#endif
+}
 
-void host_close_requested() {
-  if (close_hook) close_hook();
-  else dos_exit(0);
+void host_note_display_broken() { display_broken = true; }
+
+// ---- Closing ----
+
+void host_set_close_hook(CloseHook hook) { close_hook = std::move(hook); }
+void host_set_close_hook(std::function<void()> hook) {
+  if (!hook) close_hook = nullptr;
+  else close_hook = [hook = std::move(hook)](const CloseRequest&) { hook(); };
+}
+void host_set_close_hook(std::nullptr_t) { close_hook = nullptr; }
+
+void host_default_close(const CloseRequest& request) {
+  switch (request.reason) {
+    case CloseReason::WindowClosed:
+    case CloseReason::ScriptEnded: dos_exit(0);
+    case CloseReason::DisplayLost:
+      std::fprintf(stderr, "the window is gone (destroyed from outside, or its display lost)\n");
+      dos_exit(1);
+    case CloseReason::Signal: dos_exit(128 + request.signal);
+  }
+  dos_exit(1);
+}
+
+void host_request_close(const CloseRequest& request) {
+  // A lost display outweighs a closed window: nothing more can be shown.
+  if (close_requested && requested_close.reason == CloseReason::DisplayLost) return;
+  close_requested = true;
+  requested_close = request;
+}
+
+// ---- Signals ----
+
+// The pipe the signal handler writes a byte to, read end first (-1: none).
+static int signal_pipe[2] = {-1, -1};
+// The signal the handler noted, not yet acted on (0: none).
+static volatile sig_atomic_t pending_signal = 0;
+
+static void on_close_signal(int sig) {
+  if (pending_signal != 0) {
+    // The first one was never acted on: the program is caught where it does not poll.
+    terminal_restore();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+    return;
+  }
+  pending_signal = sig;
+  int saved = errno;
+  char byte = 1;
+  if (signal_pipe[1] >= 0) (void)!write(signal_pipe[1], &byte, 1);
+  errno = saved;
+}
+
+static void install_signal_handlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+#if PC_WEB_HOST
+  return;  // a page has no signals
+#else
+  // SDL would turn the signals into a quit event of its own.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) signal_pipe[0] = signal_pipe[1] = -1;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old {};
+    // A signal the process was started with ignored (nohup, a background job) stays ignored.
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = on_close_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no restart: a blocking read of the terminal returns
+    sigaction(sig, &action, nullptr);
+  }
+#endif
+}
+
+int host_signal_fd() { return signal_pipe[0]; }
+int host_pending_signal() { return pending_signal; }
+
+bool host_serve_close() {
+  // Never inside an interrupt handler (which runs with the flag cleared), nor on another thread.
+  if (closing || (!pending_signal && !close_requested) || !machine_on_program_thread() || !interrupts_enabled())
+    return false;
+  CloseRequest request;
+  if (pending_signal) {
+    request.reason = CloseReason::Signal;
+    request.signal = pending_signal;
+    char drain[16];
+    while (signal_pipe[0] >= 0 && read(signal_pipe[0], drain, sizeof drain) > 0) {
+    }
+    pending_signal = 0;
+  } else {
+    request = requested_close;
+    close_requested = false;
+  }
+  // Cleared however the action leaves (a test's hook may throw to end a scripted session).
+  struct Closing {
+    Closing() { closing = true; }
+    ~Closing() { closing = false; }
+  } in_action;
+  if (close_hook) close_hook(request);
+  else host_default_close(request);
+  if (request.reason == CloseReason::DisplayLost) dos_exit(1);
+  return true;
 }
 
 void host_note_activity() { activity = true; }
@@ -107,6 +241,11 @@ void picture_point(const PictureRect& r, int px, int py, int mode_w, int mode_h,
 void picture_integer_scale(const PictureRect& r, int mode_w, int mode_h, int* sx, int* sy) {
   *sx = std::max(1, r.w / mode_w);
   *sy = std::max(1, r.h / mode_h);
+}
+
+int window_scale_for_desktop(int w, int h) {
+  constexpr int kTitleBar = 32;
+  return std::max(1, std::min(w / 640, (h - kTitleBar) / 480));
 }
 
 void host_compose_picture(uint32_t* rgb, int width, int height) {

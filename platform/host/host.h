@@ -2,6 +2,7 @@
 // mouse input comes from. Chosen at machine_reset, in the manner of a driver table: a real SDL
 // window, or headless with input scripted at virtual times.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,18 +27,71 @@ class HostBackend {
   virtual void wait_for_input() {}
   // The program has moved the mouse cursor (INT 33h function 4).
   virtual void mouse_moved_by_program(int x, int y) {}
+  // Headless: the machine time from which a program that waits for input (waiting) or polls
+  // for it is asked to close, its script being used up; UINT64_MAX for never.
+  virtual uint64_t script_close_at(bool waiting) const { return UINT64_MAX; }
+  // The close action for an ended script has run: the idle time starts again.
+  virtual void script_close_done() {}
 };
 
 // The back end in use (a headless one until machine_reset chooses).
 HostBackend& host();
 // Replaces the back end (machine_reset does this).
 void host_select(Backend backend);
+// Closes the back end's window and ends SDL (the machine's shutdown does this, on every way out).
+void host_shutdown();
+// The window is gone (destroyed from outside, or its display's connection broke): nothing may
+// call into the window system any more, not even to close the window.
+void host_note_display_broken();
 
-// What happens when the user closes the window (or, headless, when a program waits for input
-// that the script will never give): the program decides; by default the process ends with
-// status 0.
+// ---- Closing ----
+// Why the program is asked to close.
+enum class CloseReason {
+  WindowClosed,  // the user closed the window (its close button, the window manager)
+  DisplayLost,   // the window is gone: destroyed from outside, or the display's connection broke
+  Signal,        // SIGINT (Ctrl-C at the terminal), SIGTERM or SIGHUP arrived
+  ScriptEnded,   // headless: the script is used up and the program waited or polled for the idle time
+};
+struct CloseRequest {
+  CloseReason reason = CloseReason::WindowClosed;
+  int signal = 0;  // the signal's number, for CloseReason::Signal
+};
+
+// The program's close action. It runs on the program's own thread, from the machine's next
+// poll or wait after the request (a key or mouse poll, a blocking read, a delay, a read of the
+// terminal), never from a signal handler or another thread, so it may use every service. It may
+// end the process (dos_exit) or return, and the program goes on; after a DisplayLost nothing can
+// be shown any more, so when the hook returns from one the process ends with status 1. A close
+// asked for while the hook runs is acted on after it has returned.
+// Without a hook (or with nullptr) the default action ends the process: status 0 for a closed
+// window or an ended script (with a note on standard error), 1 for a lost display (with a line
+// saying so), 128 + the signal's number for a signal.
+using CloseHook = std::function<void(const CloseRequest&)>;
+void host_set_close_hook(CloseHook hook);
+// The same for a close action that does not need to know why.
 void host_set_close_hook(std::function<void()> hook);
-void host_close_requested();
+void host_set_close_hook(std::nullptr_t);
+// The default action (a program's hook may end with it).
+[[noreturn]] void host_default_close(const CloseRequest& request);
+
+// Asks for the close: a back end calls it when its window goes, the signal handler's part is
+// done through a flag (see below). The request is acted on by host_serve_close.
+void host_request_close(const CloseRequest& request);
+// Runs the close action if a close has been asked for and the caller is the program's thread;
+// the machine calls it at every poll and wait. A program with a long loop of its own that uses
+// no machine service may call it too. Returns true when the action ran (and returned).
+bool host_serve_close();
+
+// Signals: from the first machine_reset on, SIGINT, SIGTERM and SIGHUP (unless the process was
+// started with them ignored) ask for a close with CloseReason::Signal; the handler only notes
+// the signal and writes a byte to host_signal_fd. A second such signal before the first has
+// been acted on ends the process at once (the terminal restored), for a program caught where it
+// never reaches a poll.
+// A file descriptor that becomes readable when a signal has been noted, for blocking waits
+// outside the machine (the terminal's key read) to wake on; -1 before the handlers are set up.
+int host_signal_fd();
+// The signal noted and not yet acted on (0: none).
+int host_pending_signal();
 
 // ---- Scripted input for the headless back end: each event at a machine time (PIT cycles).
 // Keys are given as SDL key codes and modifier masks, text as UTF-8, as a window delivers them.
@@ -63,6 +117,13 @@ void script_close(uint64_t at_cycles);
 // period_cycles of machine time have passed without a key arriving while the buffer is empty,
 // so that a program waiting for input, blocked or polling, always gets one. 0 turns it off.
 void script_idle_key(uint64_t period_cycles, uint8_t ascii, uint8_t scan);
+// Once the script is used up (and no idle key is set), a program that waits for input or polls
+// for it when none has come for idle_cycles of machine time is asked to close
+// (CloseReason::ScriptEnded); the idle time starts again after the close action returns. After
+// machine_reset a wait closes at once and polls after kDefaultPollIdleClose. Virtual time only:
+// in real time the program's input is the terminal's.
+void script_idle_close(uint64_t idle_cycles);
+constexpr uint64_t kDefaultPollIdleClose = 600 * kPitHz;
 
 // Milliseconds to PIT cycles, for scripts.
 constexpr uint64_t ms_cycles(uint64_t ms) { return ms * kPitHz / 1000; }
@@ -79,6 +140,10 @@ void picture_point(const PictureRect& rect, int px, int py, int mode_w, int mode
 // The whole-number scale of each axis that the picture is first enlarged by (sharp pixels),
 // before the smooth scaling of what is left: at least 1.
 void picture_integer_scale(const PictureRect& rect, int mode_w, int mode_h, int* sx, int* sy);
+
+// The whole-number multiple of 640x480 a new window opens at on a desktop whose usable area is
+// w x h (room kept for a title bar): the largest that fits, at least 1.
+int window_scale_for_desktop(int w, int h);
 
 // Builds the picture the monitor shows: the visual page through the palette, with the mouse
 // cursor drawn over it when visible. rgb gets width*height 0xRRGGBB pixels.

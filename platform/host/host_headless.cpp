@@ -41,6 +41,12 @@ uint8_t idle_ascii = 0, idle_scan = 0;
 uint64_t idle_period = 0;
 // Machine time at which a key (scripted or idle) was last delivered or seen waiting.
 uint64_t last_key_at = 0;
+// Machine time at which input (any scripted event, an idle key) was last delivered, or the
+// close action for an ended script last returned: the idle time counts from there.
+uint64_t last_input_at = 0;
+// The idle time after which a program that waits for input, or polls for it, with the script
+// used up is asked to close (script_idle_close sets both).
+uint64_t wait_idle_close = 0, poll_idle_close = kDefaultPollIdleClose;
 
 // The picture as the monitor shows it (the visual page through the palette, the mouse cursor
 // over it) as a PNG file.
@@ -70,12 +76,15 @@ class HeadlessBackend : public HostBackend {
     script_queue().clear();
     idle_period = 0;
     last_key_at = 0;
+    last_input_at = 0;
+    wait_idle_close = 0;
+    poll_idle_close = kDefaultPollIdleClose;
   }
   bool pump(bool idle) override {
     if (idle_period != 0 && keyboard_pending() > 0) last_key_at = machine_cycles();  // a key waits
     if (idle_key_due()) {
       keyboard_push(KeyCode{idle_ascii, idle_scan});
-      last_key_at = machine_cycles();
+      last_key_at = last_input_at = machine_cycles();
       return true;
     }
     if (script_queue().empty() || script_queue().front().at > machine_cycles()) {
@@ -85,12 +94,14 @@ class HeadlessBackend : public HostBackend {
       return false;
     }
     uint64_t now = machine_cycles();
+    mouse_host_events_begin();
     while (!script_queue().empty() && script_queue().front().at <= now) {
       // A buffer entry waits for room, as a typist waits for the program to take the keys;
       // everything after it waits too, so the order of input is kept.
       if (script_queue().front().kind == ScriptEvent::Entry && keyboard_pending() >= kKeyboardBufferSize) break;
       ScriptEvent e = std::move(script_queue().front());
       script_queue().pop_front();
+      if (e.kind != ScriptEvent::Snapshot) last_input_at = now;
       if (e.kind == ScriptEvent::Key || e.kind == ScriptEvent::Text || e.kind == ScriptEvent::Entry ||
           e.kind == ScriptEvent::CtrlBreak)
         last_key_at = now;
@@ -103,7 +114,7 @@ class HeadlessBackend : public HostBackend {
         case ScriptEvent::Snapshot:
           if (!write_screen_png(e.text)) std::fprintf(stderr, "machine: cannot write %s\n", e.text.c_str());
           break;
-        case ScriptEvent::Close: host_close_requested(); break;
+        case ScriptEvent::Close: host_request_close(CloseRequest{CloseReason::WindowClosed, 0}); break;
         case ScriptEvent::CtrlBreak: keyboard_ctrl_break(); break;
       }
     }
@@ -116,6 +127,12 @@ class HeadlessBackend : public HostBackend {
     if (script_queue().front().kind == ScriptEvent::Entry && keyboard_pending() >= kKeyboardBufferSize) return UINT64_MAX;
     return script_queue().front().at;
   }
+  uint64_t script_close_at(bool waiting) const override {
+    if (!script_queue().empty() || idle_period != 0) return UINT64_MAX;  // more input is to come
+    uint64_t idle = waiting ? wait_idle_close : poll_idle_close;
+    return idle > UINT64_MAX - last_input_at ? UINT64_MAX : last_input_at + idle;
+  }
+  void script_close_done() override { last_input_at = machine_cycles(); }
 
  private:
   static bool idle_key_due() {
@@ -140,6 +157,8 @@ void script_idle_key(uint64_t period, uint8_t ascii, uint8_t scan) {
   idle_ascii = ascii;
   idle_scan = scan;
 }
+
+void script_idle_close(uint64_t idle_cycles) { wait_idle_close = poll_idle_close = idle_cycles; }
 
 void script_type(uint64_t at, const std::string& text, uint64_t spacing) {
   for (unsigned char c : text) {

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/graphics/display.h"
 #include "platform/machine/dos.h"
 #include "platform/host/host_backends.h"
+#include "platform/host/host_x11.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/mouse_driver.h"
@@ -25,12 +28,29 @@ int64_t now_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// A person must see the window: without a display SDL would fall back to a driver that shows
+// nothing (offscreen, dummy), where a program would wait for ever for input nobody can give.
+// Only the drivers that show a window are tried, unless the user named one.
+void choose_video_drivers() {
+  if (std::getenv("SDL_VIDEODRIVER")) return;
+  std::string drivers;
+  if (std::getenv("DISPLAY")) drivers += "x11,";
+  if (std::getenv("WAYLAND_DISPLAY")) drivers += "wayland,";
+  drivers += "KMSDRM";  // the console's own screen, where there is no window system
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
 class WindowBackend : public HostBackend {
  public:
   WindowBackend() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) no_window();
+    choose_video_drivers();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) no_display();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    window_ = SDL_CreateWindow("voqbrush", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
+    // As large as fits, in whole multiples of the picture, so that every pixel stays sharp.
+    int scale = 1;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) scale = window_scale_for_desktop(usable.w, usable.h);
+    window_ = SDL_CreateWindow("voqbrush", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) no_window();
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
@@ -38,6 +58,7 @@ class WindowBackend : public HostBackend {
     if (!renderer_) no_window();
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
+    x11_watch_window(window_);
   }
 
   ~WindowBackend() override {
@@ -49,30 +70,30 @@ class WindowBackend : public HostBackend {
   }
 
   bool pump(bool idle) override {
+    if (gone_) return false;
     bool arrived = false;
     SDL_Event ev;
+    mouse_host_events_begin();
     // Sleep until an event comes when the program only polls: a millisecond at first, longer
     // the longer it stays idle (an event still wakes it at once).
     idle_pumps_ = idle ? idle_pumps_ + 1 : 0;
     int wait_ms = idle_pumps_ > 200 ? 10 : idle_pumps_ > 20 ? 5 : 1;
-    if (idle && SDL_WaitEventTimeout(&ev, wait_ms)) {
-      handle(ev);
-      arrived = true;
-    }
-    while (SDL_PollEvent(&ev)) {
-      handle(ev);
-      arrived = true;
-    }
-    present_if_due();
+    if (idle && SDL_WaitEventTimeout(&ev, wait_ms)) arrived |= handle(ev);
+    while (SDL_PollEvent(&ev)) arrived |= handle(ev);
+    if (!check_window()) present_if_due();
+    check_window();
     return arrived;
   }
 
   void wait_for_input() override {
+    if (gone_) return;
     present_if_due();
     SDL_WaitEventTimeout(nullptr, 5);
+    check_window();
   }
 
   void mouse_moved_by_program(int x, int y) override {
+    if (gone_) return;
     SDL_Rect r = picture_rect();
     const Display& d = display();
     int wx = r.x + (x * r.w + r.w / 2) / d.width;
@@ -91,9 +112,19 @@ class WindowBackend : public HostBackend {
  private:
   // A program made for a window can do nothing without one (its reads of the keyboard and
   // mouse would wait for ever): it ends with status 1.
-  [[noreturn]] static void no_window() {
-    std::fprintf(stderr, "cannot open a window: %s\n", SDL_GetError());
+  [[noreturn]] static void no_window(const char* why = nullptr) {
+    std::fprintf(stderr, "cannot open a window: %s\n", why ? why : SDL_GetError());
     dos_exit(1);
+  }
+
+  // Why SDL's video part did not start, in the user's terms.
+  static void no_display() {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (std::getenv("SDL_VIDEODRIVER")) no_window();
+    std::string why = !display && !wayland ? "there is no display (DISPLAY is not set)"
+                    : "the display " + std::string(display ? display : wayland) + " cannot be reached";
+    no_window(why.c_str());
   }
 
   // Where the 4:3 picture lies in the window's drawable area.
@@ -104,9 +135,26 @@ class WindowBackend : public HostBackend {
     return SDL_Rect{r.x, r.y, r.w, r.h};
   }
 
-  void handle(const SDL_Event& ev) {
+  // Whether the window is gone (destroyed from outside, or its display's connection broken):
+  // the program is then asked to close, and SDL's video part is not called any more.
+  bool check_window() {
+    if (gone_) return true;
+    if (!x11_connection_broken() && !x11_window_gone() && !destroyed_) return false;
+    // Closing a window that is gone would fail inside Xlib, whose default then ends the process.
+    host_note_display_broken();
+    gone_ = true;
+    host_request_close(CloseRequest{CloseReason::DisplayLost, 0});
+    return true;
+  }
+
+  // Hands one event on; returns whether it was input or a change of the window.
+  bool handle(const SDL_Event& ev) {
     switch (ev.type) {
-      case SDL_QUIT: host_close_requested(); break;
+      case SDL_SYSWMEVENT:
+        // The window system's own events come only to tell the window's destruction.
+        if (x11_event_destroys_window(ev)) destroyed_ = true;
+        return false;
+      case SDL_QUIT: host_request_close(CloseRequest{CloseReason::WindowClosed, 0}); break;
       case SDL_KEYDOWN:
         if (ev.key.keysym.sym == SDLK_RETURN && (ev.key.keysym.mod & KMOD_ALT)) {
           fullscreen_ = !fullscreen_;
@@ -138,6 +186,7 @@ class WindowBackend : public HostBackend {
       case SDL_WINDOWEVENT: force_ = true; break;
       default: break;
     }
+    return true;
   }
 
   // A pointer position in window points, in pixels of the current mode; false while the
@@ -225,6 +274,9 @@ class WindowBackend : public HostBackend {
   bool warp_pending_ = false;
   int warp_x_ = 0, warp_y_ = 0;
   bool force_ = true;
+  // The X server said the window was destroyed; the window is gone (for whatever cause).
+  bool destroyed_ = false;
+  bool gone_ = false;
   uint64_t shown_display_ = ~0ull, shown_cursor_ = ~0ull;
   int64_t last_present_ = 0;
 };

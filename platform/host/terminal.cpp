@@ -1,6 +1,8 @@
 // The process's terminal as a keyboard (termios single-key mode, restored on every way out).
 #include "platform/host/terminal.h"
 
+#include "platform/host/host.h"
+
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -31,7 +33,8 @@ void terminal_restore() {
   raw_active = 0;
 }
 
-// A signal that ends the process must not leave the terminal without echo.
+// SIGQUIT ends the process at once (SIGINT, SIGTERM and SIGHUP close it through the host's
+// close action, and the terminal is restored at exit): it must not leave it without echo.
 static void restore_and_reraise(int sig) {
   terminal_restore();
   std::signal(sig, SIG_DFL);
@@ -51,7 +54,7 @@ void terminal_raw_begin() {
   if (!hooked) {
     hooked = true;
     std::atexit(terminal_restore);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(sig, restore_and_reraise);
+    std::signal(SIGQUIT, restore_and_reraise);
   }
 }
 
@@ -61,13 +64,23 @@ int terminal_kbhit() {
   return poll(&p, 1, 0) > 0 && (p.revents & POLLIN) ? 1 : 0;
 }
 
+// One byte of standard input; -1 at its end. The wait ends early for a signal that asks the
+// program to close: the close action runs, and when it returns the input counts as ended.
 static int read_byte() {
   unsigned char c;
   for (;;) {
+    struct pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {host_signal_fd(), POLLIN, 0}};
+    int ready = poll(p, p[1].fd >= 0 ? 2 : 1, -1);
+    if (host_pending_signal()) {
+      host_serve_close();
+      return -1;
+    }
+    if (ready < 0 && errno != EINTR) return -1;
+    if (ready <= 0 || !(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     ssize_t n = read(STDIN_FILENO, &c, 1);
     if (n == 1) return c;
     if (n == 0) return -1;
-    if (n < 0 && errno != EINTR) return -1;
+    if (n < 0 && errno != EINTR && errno != EAGAIN) return -1;
   }
 }
 

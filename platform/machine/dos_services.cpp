@@ -1,10 +1,6 @@
 // DOS and BIOS services of the emulated PC that are not keyboard, console or time: the
 // break-check flag, the DOS version, the default Ctrl-C handler, process exit, the EGA
 // information call, the speaker tone services and the C library's random numbers.
-#if !PC_WEB_HOST
-#include <SDL.h>
-#endif
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,6 +19,8 @@ static uint32_t rand_state = 1;
 // DOS's own INT 23h handler: ends the program.
 static void dos_int23() { dos_exit(0); }
 
+isr_t dos_break_handler() { return dos_int23; }
+
 void dos_reset() {
   break_flag = 0;
   rand_state = 1;
@@ -38,10 +36,7 @@ void dos_version(int* major, int* minor) {
 }
 
 [[noreturn]] void dos_exit(int code) {
-  machine_stop();
-#if !PC_WEB_HOST
-  if (SDL_WasInit(0)) SDL_Quit();
-#endif
+  machine_shutdown();
   std::fflush(nullptr);
   std::exit(code);
 }

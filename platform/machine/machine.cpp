@@ -158,10 +158,13 @@ static void virtual_advance_to(uint64_t target) {
   if (target > virtual_cycles.load(std::memory_order_relaxed)) virtual_cycles.store(target, std::memory_order_relaxed);
 }
 
+bool machine_on_program_thread() { return std::this_thread::get_id() == program_thread.load(std::memory_order_relaxed); }
+
 void machine_wait_cycles(uint64_t cycles) {
   if (!real_time.load(std::memory_order_relaxed)) {
     virtual_advance_to(virtual_cycles.load(std::memory_order_relaxed) + cycles);
     audio_advance(virtual_cycles.load(std::memory_order_relaxed));  // a capture keeps up
+    host_serve_close();
     return;
   }
   // The host is served every few milliseconds while the wait lasts (a window keeps showing
@@ -169,7 +172,10 @@ void machine_wait_cycles(uint64_t cycles) {
   // thread only: a clock routine waiting on a timer thread never touches the host.
   const steady::time_point end = real_time_of(machine_cycles() + cycles);
   for (;;) {
-    if (std::this_thread::get_id() == program_thread.load(std::memory_order_relaxed)) host_pump_while_waiting();
+    if (machine_on_program_thread()) {
+      host_pump_while_waiting();
+      host_serve_close();  // a signal or a closed window, acted on within the wait
+    }
     const steady::time_point now = steady::now();
     if (now >= end) return;
     std::this_thread::sleep_until(std::min(end, now + kWaitPumpInterval));
@@ -313,28 +319,62 @@ void machine_idle_poll() {
   bool real = real_time.load(std::memory_order_relaxed);
   if (!real) machine_wait_cycles(kIdlePollCycles);
   host_poll(real);
+  host_serve_close();
+}
+
+// Headless, the script used up and the idle time over: the program is asked to close.
+static void script_has_ended(const char* doing) {
+  std::fprintf(stderr, "machine: %s input, and the script has no more\n", doing);
+  host_request_close(CloseRequest{CloseReason::ScriptEnded, 0});
+  host_serve_close();
+  host().script_close_done();
+}
+
+void machine_input_poll() {
+  machine_idle_poll();
+  if (real_time.load(std::memory_order_relaxed)) return;
+  if (machine_cycles() >= host().script_close_at(false)) script_has_ended("polling for");
 }
 
 void machine_block_for_input() {
   if (real_time.load(std::memory_order_relaxed)) {
     host().wait_for_input();
     host_pump_now();
+    host_serve_close();
     return;
   }
   uint64_t next = host().next_input_cycles();
+  uint64_t now = machine_cycles();
   if (next == UINT64_MAX) {
-    std::fprintf(stderr, "machine: waiting for input, and the script has no more\n");
-    host_close_requested();
+    // Nothing more will come: the wait lasts the idle time, then the program is asked to close.
+    uint64_t close_at = host().script_close_at(true);
+    if (close_at != UINT64_MAX && close_at > now) {
+      machine_wait_cycles(close_at - now);
+      if (host().next_input_cycles() != UINT64_MAX) return;  // a clock routine gave input meanwhile
+    }
+    script_has_ended("waiting for");
     // The hook returned: let time pass so the program's wait can end some other way.
     machine_wait_cycles(kIdlePollCycles);
     return;
   }
-  uint64_t now = machine_cycles();
   if (next > now) machine_wait_cycles(next - now);
   host_poll(false);
+  host_serve_close();
+}
+
+// Stops the machine on every way out of the process, in order: the clock's threads first (a
+// clock routine may still sound), then the audio device, then the window.
+void machine_shutdown() {
+  machine_stop();
+  if (audio_sink() == AudioSink::Device) audio_close();
+  host_shutdown();
 }
 
 void machine_reset(const MachineConfig& config) {
+  // A program that returns from main, or calls exit, stops the machine before the process
+  // takes its state down (timer threads still running would end it with an abort).
+  static const bool shuts_down_at_exit = (std::atexit(machine_shutdown), true);
+  (void)shuts_down_at_exit;
   machine_stop();
   audio_close();  // a capture ends with the time it was made in
   config_now = config;

@@ -63,20 +63,30 @@ void machine_interrupts_reenabled();
 
 // One idle poll by a keyboard, mouse or clock service: lets the host deliver input (at most
 // about every millisecond in real time, sleeping briefly while nothing happens) and, in
-// virtual time, lets kIdlePollCycles pass.
+// virtual time, lets kIdlePollCycles pass; a close asked for meanwhile is acted on.
 void machine_idle_poll();
+// An idle poll by a keyboard or mouse service, a program looking for input: headless, once the
+// script is used up and the idle time has passed, the program is asked to close.
+void machine_input_poll();
 
 // The program waits for input that is not there: in virtual time the clock runs on to the next
-// scripted input (or the host's close hook is called when there is none left); in real time
-// the host waits for events.
+// scripted input (when there is none left, for the script's idle time, and then the program is
+// asked to close); in real time the host waits for events.
 void machine_block_for_input();
+
+// The caller is the program's own thread (the one that reset the machine), the only one that
+// serves the host.
+bool machine_on_program_thread();
 
 // Runs the handler in vector intno as the processor runs an interrupt: the interrupt flag is
 // cleared while it runs and restored afterwards (Ctrl-Break's INT 1Bh, DOS's INT 23h).
 void machine_raise_interrupt(int intno);
 
-// Stops the real-time timer thread (dos_exit and machine_reset call it).
+// Stops the real-time timer threads (machine_reset and machine_shutdown call it).
 void machine_stop();
+// Stops the whole machine, in order: the timer threads, the audio device, the window (and SDL).
+// dos_exit calls it, and so does the end of the process however it comes.
+void machine_shutdown();
 
 // The BIOS day: 1,573,040 ticks (0x1800B0), after which the tick count starts again at 0.
 constexpr uint32_t kTicksPerDay = 0x1800B0;

@@ -11,6 +11,7 @@ void console_reset();                // cursor home, full-screen window
 void mouse_driver_reset(bool installed);
 void dos_reset();                    // break flag, random seed
 isr_t bios_clock_handler();          // the BIOS's INT 08h handler
+isr_t dos_break_handler();           // DOS's own INT 23h handler (ends the program)
 
 // The BIOS teletype: one character at the console cursor, with CR, LF, BEL and backspace,
 // scrolling the whole screen (no break check).

@@ -1,0 +1,74 @@
+// Watching an SDL window on X11: Xlib's error handlers replaced by ones that note what
+// happened and return, so that the program is asked to close instead of ending inside Xlib.
+#include "platform/host/host_x11.h"
+
+#include <SDL_syswm.h>
+
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(VOQ_HAVE_XLIB)
+#include <X11/Xlib.h>
+
+#include <cstdio>
+
+namespace pc {
+
+// The X window being watched (0: none).
+static Window watched = 0;
+// A request on it failed because it is gone.
+static bool window_gone = false;
+// The connection broke.
+static bool connection_broken = false;
+
+static int on_x_error(Display*, XErrorEvent* e) {
+  if (e->resourceid == watched && (e->error_code == BadWindow || e->error_code == BadDrawable)) {
+    window_gone = true;
+    return 0;
+  }
+  // Another failed request is no reason to lose the program's work: said, and gone on from.
+  std::fprintf(stderr, "X error %d on request %d\n", e->error_code, e->request_code);
+  return 0;
+}
+
+static int on_io_error(Display*) {
+  connection_broken = true;
+  return 0;
+}
+
+// Called by Xlib after on_io_error, where its default ends the process: returning lets the
+// failing call return (every later call on the display returns at once).
+static void on_io_error_exit(Display*, void*) { connection_broken = true; }
+
+void x11_watch_window(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  watched = info.info.x11.window;
+  window_gone = connection_broken = false;
+  XSetErrorHandler(on_x_error);
+  XSetIOErrorHandler(on_io_error);
+  XSetIOErrorExitHandler(info.info.x11.display, on_io_error_exit, nullptr);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+bool x11_event_destroys_window(const SDL_Event& ev) {
+  if (ev.type != SDL_SYSWMEVENT || !ev.syswm.msg || ev.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& xe = ev.syswm.msg->msg.x11.event;
+  return xe.type == DestroyNotify && watched != 0 && xe.xdestroywindow.window == watched;
+}
+
+bool x11_window_gone() { return window_gone; }
+bool x11_connection_broken() { return connection_broken; }
+
+}  // namespace pc
+
+#else
+
+namespace pc {
+
+void x11_watch_window(SDL_Window*) {}
+bool x11_event_destroys_window(const SDL_Event&) { return false; }
+bool x11_window_gone() { return false; }
+bool x11_connection_broken() { return false; }
+
+}  // namespace pc
+
+#endif
