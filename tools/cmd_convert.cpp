@@ -26,7 +26,6 @@ void wait_for_next_call() {
 }
 
 int run_convert(const Args& args) {
-  const char* usage = "usage: voqtool convert SONG BANK [-o FILE.VOQ] [--mode 0|1]\n";
   std::string files[2];
   int nfiles = 0;
   std::string out;
@@ -40,14 +39,10 @@ int run_convert(const Args& args) {
     } else if (!a.empty() && a[0] != '-' && nfiles < 2) {
       files[nfiles++] = a;
     } else {
-      std::fprintf(stderr, "%s", usage);
-      return 2;
+      return usage_error("convert");
     }
   }
-  if (nfiles < 2) {
-    std::fprintf(stderr, "%s", usage);
-    return 2;
-  }
+  if (nfiles < 2) return usage_error("convert");
   pc::MachineConfig config;
   config.time = pc::TimeMode::Virtual;
   config.backend = pc::Backend::Headless;
@@ -59,8 +54,22 @@ int run_convert(const Args& args) {
   return status;
 }
 
+std::string help() {
+  return "The song plays through the FM driver as fmconv plays it, with the same messages, but in\n"
+         "virtual time and without the prompt: a song converts in milliseconds. The recording ends\n"
+         "right after the song's own end, so the file does not depend on how fast the machine is.\n"
+         "\n"
+         "  -o FILE.VOQ        the VOQ music file to write. Default: fmconv's name, the song's name\n"
+         "                     up to and including the first '.' of its file name, then VOQ\n"
+         "                     (songs/A.MUS gives songs/A.VOQ; a name without '.' gets .VOQ). It\n"
+         "                     may not be the song or the bank; an old file is replaced only once\n"
+         "                     the new one is whole.\n"
+         "  --mode 0|1         the answer to fmconv's prompt: 0 load only, 1 load and play (the N\n"
+         "                     command's first number). Default: 1.\n";
+}
+
 const Registration reg({"convert", "SONG.MUS BANK.SND [-o FILE.VOQ] [--mode 0|1]: convert a song in virtual time",
-                        run_convert});
+                        run_convert, help});
 
 }  // namespace
 }  // namespace voqtool

@@ -2,6 +2,7 @@
 // styles, line styles, fonts, relative lines and clipping) and shows it in a window or writes it as a PNG.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/machine/dos.h"
@@ -170,8 +171,7 @@ int run(const Args& args) {
     if (args[i] == "-o" && i + 1 < args.size()) {
       out = args[++i];
     } else {
-      std::fprintf(stderr, "usage: voqtool demo [-o FILE.png]\n");
-      return 2;
+      return usage_error("demo");
     }
   }
   if (out.empty() && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
@@ -199,8 +199,9 @@ int run(const Args& args) {
   draw_vertical(560, 250);
   draw_paths_and_clipping(200, 416);
   if (!out.empty()) {
-    if (!write_visual_page_png(out)) {
-      std::fprintf(stderr, "voqtool demo: cannot write %s\n", out.c_str());
+    int error = 0;
+    if (!write_visual_page_png(out, &error)) {
+      std::fprintf(stderr, "voqtool demo: cannot write %s: %s\n", out.c_str(), std::strerror(error));
       return 1;
     }
     return 0;
@@ -209,7 +210,16 @@ int run(const Args& args) {
   return 0;
 }
 
-const Registration reg({"demo", "[-o FILE.png]: draw the graphics demonstration sheet", run});
+std::string help() {
+  return "The sheet shows every primitive of the graphics library in 640x480: line and fill styles,\n"
+         "shapes, the five fonts, relative lines and clipping.\n"
+         "\n"
+         "  -o FILE.png        write the sheet as a PNG instead of showing it. Default: shown in a\n"
+         "                     window until a key is pressed or the window is closed (this needs\n"
+         "                     a display).\n";
+}
+
+const Registration reg({"demo", "[-o FILE.png]: draw the graphics demonstration sheet", run, help});
 
 }  // namespace
 }  // namespace voqtool

@@ -1,17 +1,28 @@
 // voqtool oplrender: a raw register stream rendered through our YM3812 to a 16-bit WAV file.
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/files/file_writer.h"
 #include "platform/opl/opl3812.h"
 #include "tools/subcommand.h"
 
 namespace voqtool {
 
 namespace {
+
+// Bus time of one register write taken at most, in microseconds (a slow ISA card takes about
+// 35): more makes no sense and would spread a stream's writes over hours.
+constexpr double kMaxWriteUs = 10000;
+// The default limit of the rendered length, in seconds.
+constexpr long kDefaultMaxSeconds = 3600;
+constexpr long kMaxSeconds = 1000000;
+// The PIT's input clock: a wait record's ticks are divisor / kPitHz seconds each.
+constexpr double kPitHz = 1193180.0;
 
 void put16(std::string& s, uint32_t v) {
   s += static_cast<char>(v & 0xFF);
@@ -22,8 +33,8 @@ void put32(std::string& s, uint32_t v) {
   put16(s, v >> 16);
 }
 
-// Writes mono 16-bit PCM as a RIFF WAVE file.
-bool write_wav(const std::string& path, const std::vector<int16_t>& samples, uint32_t rate) {
+// Writes mono 16-bit PCM as a RIFF WAVE file through the file writer; 0 or the errno.
+int write_wav(const std::string& path, const std::vector<int16_t>& samples, uint32_t rate) {
   std::string h = "RIFF";
   uint32_t data_bytes = static_cast<uint32_t>(samples.size() * 2);
   put32(h, 36 + data_bytes);
@@ -37,60 +48,174 @@ bool write_wav(const std::string& path, const std::vector<int16_t>& samples, uin
   put16(h, 16);        // bits per sample
   h += "data";
   put32(h, data_bytes);
-  for (int16_t v : samples) put16(h, static_cast<uint16_t>(v));
-  std::ofstream f(path, std::ios::binary);
-  f.write(h.data(), static_cast<std::streamsize>(h.size()));
-  return static_cast<bool>(f);
+  int error = 0;
+  pc::FileWrite* w = pc::file_write_begin(path, &error);
+  if (!w) return error;
+  FILE* f = pc::file_write_stream(w);
+  if (f) {
+    std::fwrite(h.data(), 1, h.size(), f);
+    // Little-endian samples, a block at a time.
+    std::vector<uint8_t> block;
+    for (size_t i = 0; i < samples.size(); i += 65536) {
+      size_t n = std::min<size_t>(65536, samples.size() - i);
+      block.resize(2 * n);
+      for (size_t k = 0; k < n; ++k) {
+        block[2 * k] = static_cast<uint8_t>(samples[i + k] & 0xFF);
+        block[2 * k + 1] = static_cast<uint8_t>((static_cast<uint16_t>(samples[i + k]) >> 8) & 0xFF);
+      }
+      std::fwrite(block.data(), 1, block.size(), f);
+    }
+  }
+  return pc::file_write_finish(w);
+}
+
+// A VOQ text (what fmconv and voqtool convert write, or any picture) rather than a bare
+// stream: after blank lines it opens with "I#".
+bool looks_like_voq_text(const std::vector<uint8_t>& bytes) {
+  size_t i = 0;
+  while (i < bytes.size() && (bytes[i] == '\r' || bytes[i] == '\n' || bytes[i] == ' ')) ++i;
+  return i + 1 < bytes.size() && bytes[i] == 'I' && bytes[i + 1] == '#';
+}
+
+// Cuts the stream where its waits reach `seconds`: the wait that crosses the limit is
+// shortened to end on it and nothing after it is kept. True when something was cut.
+bool cut_at(std::vector<uint8_t>& bytes, double write_us, long seconds) {
+  if (bytes.size() < 2) return false;
+  uint32_t divisor = bytes[0] | (bytes[1] << 8);
+  if (divisor == 0) divisor = 65536;
+  const double tick_s = divisor / kPitHz;
+  double time = 0;  // seconds up to the last wait, plus the writes since
+  for (size_t pos = 2; pos + 3 <= bytes.size(); pos += 3) {
+    if (bytes[pos] != 255) {
+      time += write_us * 1e-6;
+      if (time < seconds) continue;
+      bytes.resize(pos);
+      return true;
+    }
+    uint16_t value = static_cast<uint16_t>(bytes[pos + 1] | (bytes[pos + 2] << 8));
+    if (time + value * tick_s <= seconds) {
+      time += value * tick_s;
+      continue;
+    }
+    uint16_t left = static_cast<uint16_t>(std::floor((seconds - time) / tick_s));
+    bytes[pos + 1] = static_cast<uint8_t>(left & 0xFF);
+    bytes[pos + 2] = static_cast<uint8_t>(left >> 8);
+    bytes.resize(pos + 3);
+    return true;
+  }
+  return false;
+}
+
+// A number of --write-us: finite, from 0 to kMaxWriteUs.
+bool parse_write_us(const std::string& s, double* us) {
+  char* end = nullptr;
+  errno = 0;
+  double v = std::strtod(s.c_str(), &end);
+  if (s.empty() || *end || errno || !std::isfinite(v) || v < 0 || v > kMaxWriteUs) return false;
+  *us = v;
+  return true;
+}
+
+bool parse_seconds(const std::string& s, long* seconds) {
+  if (s.empty() || s.size() > 7 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+  long v = std::strtol(s.c_str(), nullptr, 10);
+  if (v <= 0 || v > kMaxSeconds) return false;
+  *seconds = v;
+  return true;
 }
 
 int run(const Args& args) {
   std::string input, output;
   double write_us = 30.2;
+  long max_seconds = kDefaultMaxSeconds;
   for (size_t i = 0; i < args.size(); i++) {
     if (args[i] == "-o" && i + 1 < args.size()) {
       output = args[++i];
     } else if (args[i] == "--write-us" && i + 1 < args.size()) {
-      char* end = nullptr;
-      write_us = std::strtod(args[++i].c_str(), &end);
-      if (*end || write_us < 0) {
-        std::fprintf(stderr, "voqtool oplrender: bad --write-us value '%s'\n", args[i].c_str());
+      if (!parse_write_us(args[++i], &write_us)) {
+        std::fprintf(stderr, "voqtool oplrender: bad --write-us value '%s' (a number of microseconds from 0 to %g)\n",
+                     args[i].c_str(), kMaxWriteUs);
         return 2;
       }
-    } else if (input.empty() && args[i][0] != '-') {
+    } else if (args[i] == "--max-seconds" && i + 1 < args.size()) {
+      if (!parse_seconds(args[++i], &max_seconds)) {
+        std::fprintf(stderr, "voqtool oplrender: bad --max-seconds value '%s' (whole seconds from 1 to %ld)\n",
+                     args[i].c_str(), kMaxSeconds);
+        return 2;
+      }
+    } else if (input.empty() && !args[i].empty() && args[i][0] != '-') {
       input = args[i];
     } else {
-      std::fprintf(stderr, "usage: voqtool oplrender STREAM.bin [-o FILE.wav] [--write-us U]\n");
-      return 2;
+      return usage_error("oplrender");
     }
   }
-  if (input.empty()) {
-    std::fprintf(stderr, "usage: voqtool oplrender STREAM.bin [-o FILE.wav] [--write-us U]\n");
-    return 2;
-  }
-  if (output.empty()) {
-    std::string base = input.substr(input.find_last_of('/') + 1);
-    size_t dot = base.rfind('.');
-    output = (dot == std::string::npos ? base : base.substr(0, dot)) + ".wav";
-  }
-  std::ifstream f(input, std::ios::binary);
-  if (!f) {
-    std::fprintf(stderr, "voqtool oplrender: cannot open %s\n", input.c_str());
+  if (input.empty()) return usage_error("oplrender");
+  if (output.empty()) output = output_name(input, ".wav");
+
+  long long size = pc::regular_file_size(input);
+  FILE* f = std::fopen(input.c_str(), "rb");
+  if (!f || size < 0) {
+    // What opens but is no regular file is a directory (or a device, which has no end).
+    int error = f ? EISDIR : errno;
+    if (f) std::fclose(f);
+    std::fprintf(stderr, "voqtool oplrender: cannot read %s: %s\n", input.c_str(), std::strerror(error));
     return 1;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
+  bool read_error = std::ferror(f) != 0;
+  int error = errno;
+  std::fclose(f);
+  if (read_error) {
+    std::fprintf(stderr, "voqtool oplrender: cannot read %s: %s\n", input.c_str(), std::strerror(error));
+    return 1;
+  }
+  bytes.resize(got);
+  if (looks_like_voq_text(bytes)) {
+    std::fprintf(stderr,
+                 "voqtool oplrender: %s is a VOQ text, not a bare register stream (voqtool wav %s plays "
+                 "it)\n",
+                 input.c_str(), input.c_str());
+    return 1;
+  }
+  if (pc::same_file(output, input)) {
+    std::fprintf(stderr, "voqtool oplrender: cannot write %s: it is the input file\n", output.c_str());
+    return 1;
+  }
+  if (cut_at(bytes, write_us, max_seconds))
+    std::fprintf(stderr, "voqtool oplrender: %s plays longer than %ld s; the WAV file holds its first %ld s\n",
+                 input.c_str(), max_seconds, max_seconds);
   std::vector<int16_t> samples;
   if (!pc::opl_render_stream(bytes.data(), bytes.size(), write_us, &samples)) {
     std::fprintf(stderr, "voqtool oplrender: %s is not a register stream\n", input.c_str());
     return 1;
   }
-  if (!write_wav(output, samples, pc::kOplSampleRate)) {
-    std::fprintf(stderr, "voqtool oplrender: cannot write %s\n", output.c_str());
+  if (int failure = write_wav(output, samples, pc::kOplSampleRate)) {
+    std::fprintf(stderr, "voqtool oplrender: cannot write %s: %s\n", output.c_str(), std::strerror(failure));
     return 1;
   }
   return 0;
 }
 
-const Registration registration({"oplrender", "STREAM.bin [-o FILE.wav] [--write-us U]: render a register stream through the FM chip", run});
+std::string help() {
+  return "The stream is the VOQ music format without its text: a 2-byte little-endian PIT divisor\n"
+         "(0 meaning 65536), then 3-byte records of a register and a 16-bit little-endian value;\n"
+         "register 255 waits that many ticks of divisor / 1193180 s. A VOQ text (a file that starts\n"
+         "with I#, as fmconv writes it) is refused: voqtool wav plays those.\n"
+         "\n"
+         "  -o FILE.wav        the WAV file to write (16-bit mono at 49716 Hz). Default: the input's\n"
+         "                     name with .wav for its extension, beside it. An old file is replaced\n"
+         "                     only once the new one is whole.\n"
+         "  --write-us U       the bus time of one register write in microseconds, from 0 to 10000:\n"
+         "                     the writes after a wait reach the chip U apart. Default: 30.2.\n"
+         "  --max-seconds S    render at most the first S seconds (whole seconds, from 1 to\n"
+         "                     1000000), with a warning when the stream is cut. Default: 3600.\n";
+}
+
+const Registration registration({"oplrender",
+                                 "STREAM.bin [-o FILE.wav] [--write-us U] [--max-seconds S]: render a register "
+                                 "stream through the FM chip",
+                                 run, help});
 
 }  // namespace
 

@@ -6,7 +6,7 @@
 
 #include "platform/graphics/graphics.h"
 #include "platform/machine/machine.h"
-#include "tools/replay_args.h"
+#include "tools/replay_setup.h"
 #include "tools/subcommand.h"
 #include "voq/replay.h"
 
@@ -14,30 +14,49 @@ namespace voqtool {
 
 namespace {
 
-int run_render(const Args& args) {
-  std::string file, keys, output;
-  std::vector<std::pair<std::string, std::string>> given;
-  if (!parse_replay_args(args, file, keys, {"--ega"}, {"-o"}, given)) {
-    std::fprintf(stderr, "usage: voqtool render FILE.voq [-o FILE.png] [--keys STRING] [--ega]\n");
-    return 2;
-  }
-  pc::Adapter adapter = pc::Adapter::VGA;
-  for (const auto& [name, value] : given) {
-    if (name == "--ega") adapter = pc::Adapter::EGA256;
-    if (name == "-o") output = value;
-  }
-  if (output.empty()) output = output_name(file, ".png");
-  if (!start_headless_replay("render", file, keys, adapter)) return 1;
-  voqbrush::display_file();
-  if (!pc::write_visual_page_png(output)) {
-    std::fprintf(stderr, "voqtool render: cannot write %s\n", output.c_str());
+// The PNG file the picture goes to.
+std::string output;
+
+// Writes the picture as it stands: at the end of the replay, or where the limit stopped it.
+int write_picture() {
+  int error = 0;
+  if (!pc::write_visual_page_png(output, &error)) {
+    say_write_failed("render", output, error);
     return 1;
   }
   return 0;
 }
 
-const Registration reg({"render", "FILE.voq [-o FILE.png] [--keys STRING] [--ega]: replay headless into a PNG",
-                        run_render});
+int run_render(const Args& args) {
+  ReplayArgs replay;
+  std::vector<std::pair<std::string, std::string>> given;
+  if (!parse_replay_args(args, replay, {"--ega"}, {"-o"}, given)) return usage_error("render");
+  pc::Adapter adapter = pc::Adapter::VGA;
+  output.clear();
+  for (const auto& [name, value] : given) {
+    if (name == "--ega") adapter = pc::Adapter::EGA256;
+    if (name == "-o") output = value;
+  }
+  if (output.empty()) output = output_name(replay.file, ".png");
+  if (output_is_input("render", output, replay.file)) return 1;
+  if (!start_headless_replay("render", replay, adapter, write_picture)) return 1;
+  voqbrush::display_file();
+  return write_picture();
+}
+
+std::string help() {
+  return "  -o FILE.png        the PNG to write. Default: the input's name with .png for its\n"
+         "                     extension, beside it (pic.voq gives pic.png). An old file is\n"
+         "                     replaced only once the new one is whole.\n"
+         "  --ega              a colour EGA with 256 KB instead of a VGA. Default: VGA.\n"
+         "\n" +
+         std::string(kReplayHelp);
+}
+
+const Registration reg({"render",
+                        "FILE.voq [-o FILE.png] [--keys STRING] [--ega] [--max-seconds S]: replay headless "
+                        "into a PNG",
+                        run_render, help});
 
 }  // namespace
 }  // namespace voqtool

@@ -14,6 +14,9 @@ struct Subcommand {
   const char* name;
   const char* usage;    // one line: arguments and what it does
   Handler run;
+  // The rest of the help that "voqtool NAME --help" prints after the usage line: every option
+  // with its default, the default output names. nullptr: the usage line is the help.
+  std::string (*help)() = nullptr;
 };
 
 // Adds a subcommand; used through the static Registration object in each cmd_*.cpp.
@@ -26,5 +29,8 @@ struct Registration {
 // The default output name of a subcommand: the input's name (directory kept) with its
 // extension, if its file name has one, replaced by `ext` (".png", ".wav").
 std::string output_name(const std::string& input, const char* ext);
+
+// The usage error of a subcommand: its usage line and where to find more, on stderr; status 2.
+int usage_error(const char* name);
 
 }  // namespace voqtool

@@ -7,6 +7,9 @@
 
 namespace voqtool {
 
+// The version of the programs this voqtool is built with.
+static const char* const kVersion = "1.0";
+
 // Every subcommand linked into the program, in registration order.
 static std::vector<Subcommand>& subcommands() {
   static std::vector<Subcommand> all;
@@ -15,6 +18,12 @@ static std::vector<Subcommand>& subcommands() {
 
 void register_subcommand(const Subcommand& cmd) { subcommands().push_back(cmd); }
 
+static const Subcommand* find_subcommand(const char* name) {
+  for (const auto& cmd : subcommands())
+    if (!std::strcmp(cmd.name, name)) return &cmd;
+  return nullptr;
+}
+
 std::string output_name(const std::string& input, const char* ext) {
   const size_t slash = input.find_last_of('/');
   const size_t dot = input.find_last_of('.');
@@ -22,26 +31,70 @@ std::string output_name(const std::string& input, const char* ext) {
   return input + ext;
 }
 
+// A usage line is "ARGS: what it does"; the arguments part of it.
+static std::string usage_args(const Subcommand& cmd) {
+  std::string usage = cmd.usage;
+  size_t colon = usage.find(": ");
+  return colon == std::string::npos ? usage : usage.substr(0, colon);
+}
+
+int usage_error(const char* name) {
+  const Subcommand* cmd = find_subcommand(name);
+  std::fprintf(stderr, "usage: voqtool %s %s\n", name, cmd ? usage_args(*cmd).c_str() : "");
+  std::fprintf(stderr, "(voqtool %s --help tells more)\n", name);
+  return 2;
+}
+
 static void print_usage(FILE* to) {
-  std::fprintf(to, "usage: voqtool COMMAND [ARGS]\n\ncommands:\n");
+  std::fprintf(to, "usage: voqtool COMMAND [ARGS]\n       voqtool COMMAND --help\n       voqtool --version\n\ncommands:\n");
   auto list = subcommands();
   std::sort(list.begin(), list.end(),
             [](const Subcommand& a, const Subcommand& b) { return std::strcmp(a.name, b.name) < 0; });
   for (const auto& cmd : list) std::fprintf(to, "  %-10s %s\n", cmd.name, cmd.usage);
 }
 
+static void print_help(const Subcommand& cmd) {
+  std::string usage = cmd.usage, args = usage_args(cmd);
+  std::printf("usage: voqtool %s %s\n", cmd.name, args.c_str());
+  if (args.size() < usage.size()) {
+    std::string what = usage.substr(args.size() + 2);
+    if (!what.empty() && what[0] >= 'a' && what[0] <= 'z') what[0] = static_cast<char>(what[0] - 'a' + 'A');
+    std::printf("\n%s.\n", what.c_str());
+  }
+  if (cmd.help) std::printf("\n%s", cmd.help().c_str());
+}
+
+static bool asks_for_help(const char* a) { return !std::strcmp(a, "-h") || !std::strcmp(a, "--help"); }
+
 }  // namespace voqtool
 
 int main(int argc, char** argv) {
   using namespace voqtool;
-  if (argc < 2 || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "--help")) {
-    print_usage(argc < 2 ? stderr : stdout);
-    return argc < 2 ? 2 : 0;
+  if (argc < 2) {
+    print_usage(stderr);
+    return 2;
   }
-  for (const auto& cmd : subcommands()) {
-    if (!std::strcmp(cmd.name, argv[1])) return cmd.run(Args(argv + 2, argv + argc));
+  if (asks_for_help(argv[1]) || !std::strcmp(argv[1], "help")) {
+    const Subcommand* cmd = argc > 2 ? find_subcommand(argv[2]) : nullptr;
+    if (cmd) print_help(*cmd);
+    else print_usage(stdout);
+    return 0;
   }
-  std::fprintf(stderr, "voqtool: unknown command '%s'\n", argv[1]);
-  print_usage(stderr);
-  return 2;
+  if (!std::strcmp(argv[1], "--version")) {
+    std::printf("voqtool %s\n", kVersion);
+    return 0;
+  }
+  const Subcommand* cmd = find_subcommand(argv[1]);
+  if (!cmd) {
+    std::fprintf(stderr, "voqtool: unknown command '%s'\n", argv[1]);
+    print_usage(stderr);
+    return 2;
+  }
+  for (int i = 2; i < argc; ++i) {
+    if (asks_for_help(argv[i])) {
+      print_help(*cmd);
+      return 0;
+    }
+  }
+  return cmd->run(Args(argv + 2, argv + argc));
 }

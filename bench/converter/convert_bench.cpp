@@ -16,6 +16,7 @@ namespace voqtool {
 // cmd_convert.cpp registers itself here; the benchmark runs it by its arguments.
 static Subcommand convert_cmd{};
 void register_subcommand(const Subcommand& cmd) { convert_cmd = cmd; }
+int usage_error(const char*) { return 2; }
 }  // namespace voqtool
 
 namespace {

@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 
+#include "platform/files/file_writer.h"
 #include "platform/opl/fm_card.h"
 #include "platform/machine/machine.h"
 #include "platform/audio/speaker.h"
@@ -43,9 +45,11 @@ std::recursive_mutex lock;
 AudioSink sink = AudioSink::None;
 // Next grid sample to render.
 uint64_t next_sample = 0;
-// The WAV file being written, whether a write to it failed, and the samples written to it.
+// The WAV file being written (through the file writer, which puts it in place of the target
+// when it is finished), why a write to it failed, and the samples written to it.
+FileWrite* wav_write = nullptr;
 FILE* wav = nullptr;
-bool wav_failed = false;
+int wav_error = 0;  // the errno of the first failed write, 0 while none failed
 uint64_t wav_frames = 0;
 // The memory capture.
 std::vector<int16_t> memory;
@@ -56,8 +60,8 @@ std::vector<int16_t> recent;
 SDL_AudioDeviceID device = 0;
 bool sdl_audio_started = false;
 #endif
-// Machine time from which a capture has a block to render or its limit to report (never
-// while there is none).
+// Machine time from which a capture has a block to render or the limit is to be reported
+// (never while there is neither).
 std::atomic<uint64_t> capture_due{UINT64_MAX};
 // The capture's limit: when it is next reported, and to whom.
 uint64_t limit_due = UINT64_MAX;
@@ -65,10 +69,8 @@ void (*limit_reached)() = nullptr;
 
 // When audio_advance next has something to do.
 void schedule_capture() {
-  uint64_t due = UINT64_MAX;
-  if (sink == AudioSink::Wav || sink == AudioSink::Memory) {
-    due = std::min((next_sample + kBlock) * kAudioCyclesPerSample, limit_reached ? limit_due : UINT64_MAX);
-  }
+  uint64_t due = limit_reached ? limit_due : UINT64_MAX;
+  if (sink == AudioSink::Wav || sink == AudioSink::Memory) due = std::min((next_sample + kBlock) * kAudioCyclesPerSample, due);
   capture_due.store(due, std::memory_order_relaxed);
 }
 // The device's offset from where the clock wants it, averaged over callbacks (in samples).
@@ -149,7 +151,7 @@ void render_capture(uint64_t until) {
       // Samples go out little-endian whatever the host is.
       std::vector<uint8_t> bytes(n * 2);
       for (size_t i = 0; i < n; ++i) put_le(&bytes[2 * i], uint16_t(block[i]), 2);
-      if (std::fwrite(bytes.data(), 1, bytes.size(), wav) != bytes.size()) wav_failed = true;
+      if (std::fwrite(bytes.data(), 1, bytes.size(), wav) != bytes.size() && !wav_error) wav_error = errno ? errno : EIO;
       wav_frames += n;
     }
   }
@@ -324,12 +326,20 @@ bool audio_open_device() {
 }
 #endif
 
-bool audio_open_wav(const std::string& path) {
+bool audio_open_wav(const std::string& path, int* error) {
   audio_close();
   std::lock_guard<std::recursive_mutex> g(lock);
-  wav = std::fopen(path.c_str(), "wb");
+  int failure = 0;
+  wav_write = file_write_begin(path, &failure);
+  wav = wav_write ? file_write_stream(wav_write) : nullptr;
+  if (wav_write && !wav) {
+    failure = errno ? errno : EIO;
+    file_write_abandon(wav_write);
+    wav_write = nullptr;
+  }
+  if (error) *error = failure;
   if (!wav) return false;
-  wav_failed = !write_wav_header(0);
+  wav_error = write_wav_header(0) ? 0 : (errno ? errno : EIO);
   wav_frames = 0;
   begin(AudioSink::Wav);
   return true;
@@ -341,8 +351,9 @@ void audio_open_memory() {
   begin(AudioSink::Memory);
 }
 
-bool audio_close() {
+bool audio_close(int* error) {
   bool ok = true;
+  if (error) *error = 0;
 #if !PC_WEB_HOST
   if (device) {
     {
@@ -357,10 +368,17 @@ bool audio_close() {
     render_capture(audio_sample_at(machine_cycles()));
   }
   if (wav) {
-    if (!write_wav_header(wav_frames)) wav_failed = true;
-    if (std::fclose(wav) != 0) wav_failed = true;
+    int failure = wav_error;
+    if (!failure && !write_wav_header(wav_frames)) failure = errno ? errno : EIO;
+    if (failure) {
+      file_write_abandon(wav_write);  // the old file stays as it was
+    } else {
+      failure = file_write_finish(wav_write);
+    }
+    wav_write = nullptr;
     wav = nullptr;
-    ok = !wav_failed;
+    ok = failure == 0;
+    if (error) *error = failure;
   }
   // A memory capture stays readable after closing.
   sink = AudioSink::None;
@@ -382,10 +400,11 @@ void audio_advance(uint64_t now_cycles, bool flush) {
   void (*report)() = nullptr;
   {
     std::lock_guard<std::recursive_mutex> g(lock);
-    if (sink != AudioSink::Wav && sink != AudioSink::Memory) return;
-    // Only samples that end by now are complete: a change may still come at this very cycle.
-    const uint64_t until = now_cycles / kAudioCyclesPerSample;
-    if (until > next_sample && (flush || until - next_sample >= kBlock)) render_capture(until);
+    if (sink == AudioSink::Wav || sink == AudioSink::Memory) {
+      // Only samples that end by now are complete: a change may still come at this very cycle.
+      const uint64_t until = now_cycles / kAudioCyclesPerSample;
+      if (until > next_sample && (flush || until - next_sample >= kBlock)) render_capture(until);
+    }
     if (limit_reached && now_cycles >= limit_due) {
       report = limit_reached;
       limit_due = now_cycles + kPitHz;

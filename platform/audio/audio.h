@@ -26,24 +26,28 @@ enum class AudioSink { None, Device, Wav, Memory };
 // Opens the host audio device and plays from now on. Returns false when the host has no audio
 // device: the sound then goes to a silent device that takes it at the clock's pace.
 bool audio_open_device();
-// Captures everything from the current machine time on into a WAV file. False if the file
-// cannot be created.
-bool audio_open_wav(const std::string& path);
+// Captures everything from the current machine time on into a WAV file (through the file
+// writer: it replaces an old file only once it is finished). False if the file cannot be
+// created, with the errno in *error.
+bool audio_open_wav(const std::string& path, int* error = nullptr);
 // Captures into memory (read with audio_samples).
 void audio_open_memory();
 // Renders what is due, finishes a WAV file, closes the device; the output is then nowhere.
-// Returns false if writing the WAV file failed.
-bool audio_close();
+// Returns false if writing the WAV file failed (the old file then stays), with the errno in
+// *error.
+bool audio_close(int* error = nullptr);
 AudioSink audio_sink();
 
 // Renders a file or memory capture up to machine time `now_cycles` (the machine calls it as
-// virtual time advances). Cheap to call often: it works in blocks unless `flush` is set, and
-// without a capture it does nothing. The device renders by itself.
+// virtual time advances), and reports the limit below. Cheap to call often: it works in blocks
+// unless `flush` is set, and without a capture or a limit it does nothing. The device renders
+// by itself.
 void audio_advance(uint64_t now_cycles, bool flush = false);
 
-// A limit on a capture's length: once machine time reaches `at_cycles`, `reached` is called
-// as time advances, once a second of machine time (tools use it to end a replay that would run
-// for ever). nullptr removes it.
+// A limit of machine time, with or without a capture: once machine time reaches `at_cycles`,
+// `reached` is called as time advances, once a second of machine time (tools use it to end a
+// replay that would run for ever). nullptr removes it; so does audio_close, and so opening a
+// capture.
 void audio_set_capture_limit(uint64_t at_cycles, void (*reached)());
 
 // The samples captured in memory so far.

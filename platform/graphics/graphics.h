@@ -171,8 +171,9 @@ void putimage(int left, int top, const void* bitmap, int op);
 // mode initialised, text mode) for a machine with the given adapter. Called by machine_reset.
 void graphics_reset(Adapter adapter);
 
-// Writes the visual page through the palette as a PNG file; false if it cannot be written.
-bool write_visual_page_png(const std::string& path);
+// Writes the visual page through the palette as a PNG file (through the file writer: the old
+// file stays if the write fails); false if it cannot be written, with the errno in *error.
+bool write_visual_page_png(const std::string& path, int* error = nullptr);
 
 // The visual page through the palette: width x height pixels of 3 bytes (R, G, B), row by row.
 std::vector<uint8_t> visual_page_rgb();

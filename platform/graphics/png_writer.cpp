@@ -1,4 +1,5 @@
-// Writes the visual page through the palette as a PNG file (stb's writer).
+// Writes the visual page through the palette as a PNG file (stb's encoder, the file writer).
+#include <cerrno>
 #include <vector>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -6,6 +7,7 @@
 
 #include "platform/graphics/display.h"
 #include "platform/graphics/graphics.h"
+#include "platform/files/file_writer.h"
 
 namespace pc {
 
@@ -24,10 +26,24 @@ std::vector<uint8_t> visual_page_rgb() {
   return rgb;
 }
 
-bool write_visual_page_png(const std::string& path) {
+// stb's writer hands the encoded file over in pieces: they are gathered here.
+static void append_bytes(void* to, void* data, int size) {
+  auto* bytes = static_cast<std::vector<uint8_t>*>(to);
+  bytes->insert(bytes->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+}
+
+bool write_visual_page_png(const std::string& path, int* error) {
   const Display& d = display();
   std::vector<uint8_t> rgb = visual_page_rgb();
-  return stbi_write_png(path.c_str(), d.width, d.height, 3, rgb.data(), d.width * 3) != 0;
+  std::vector<uint8_t> png;
+  int failure = 0;
+  if (!stbi_write_png_to_func(append_bytes, &png, d.width, d.height, 3, rgb.data(), d.width * 3)) {
+    failure = ENOMEM;
+  } else {
+    failure = write_whole_file(path, png.data(), png.size()).error;
+  }
+  if (error) *error = failure;
+  return failure == 0;
 }
 
 }  // namespace pc

@@ -51,7 +51,7 @@ Bytes random_bytes(size_t n, unsigned seed) {
 std::map<std::string, std::string> snapshot(const std::string& dir) {
   std::map<std::string, std::string> s;
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    std::string name = fs::relative(e.path(), dir).string();
+    std::string name = e.path().lexically_relative(dir).string();
     if (e.is_symlink()) s[name] = "link " + fs::read_symlink(e.path()).string();
     else if (e.is_directory()) s[name] = "dir";
     else s[name] = std::string(1, 'f') + testrun::slurp(e.path().string());
