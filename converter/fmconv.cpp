@@ -10,6 +10,7 @@
 #include "fm/adlib.h"
 #include "fm/timer.h"
 #include "platform/files/file_writer.h"
+#include "platform/host/host.h"
 #include "platform/machine/dos.h"
 #include "platform/machine/ports.h"
 #include "platform/host/terminal.h"
@@ -103,6 +104,19 @@ static int write_voq(const std::string& VOQ_fname, int mode, uint32_t* size) {
 static const char* reasonPrefix = nullptr;
 static void say_reason(const std::string& name, int error) {
   if (reasonPrefix && error) std::fprintf(stderr, "\n%s: %s: %s\n", reasonPrefix, name.c_str(), std::strerror(error));
+}
+
+// The program is asked to close while it converts (a signal: Ctrl-C at the terminal, a kill;
+// or its input gone): the song stops as Esc stops it, the clock is given back, and nothing is
+// written, so an old output file stays as it was. A signal ends the program with 128 + its
+// number (130 for Ctrl-C), anything else with status 1: no conversion was made.
+static void close_conversion(const pc::CloseRequest& request) {
+  if (musRunning) WhenClkIdle(StopMelo);
+  Terminate();
+  pc::terminal_restore();
+  std::printf("\n\r");
+  std::fflush(stdout);
+  pc::dos_exit(request.reason == pc::CloseReason::Signal ? 128 + request.signal : 1);
 }
 
 // Steps 3 to 13 of the conversion; the capture buffer has been allocated.
@@ -235,9 +249,17 @@ static void free_buffer() {
   VOQ_buffer = nullptr;
 }
 
+// A conversion with the close action of a converter in place, the program's own afterwards.
+static int convert_closing_cleanly(const char* songName, const char* bankName, const ConvertOptions* options) {
+  pc::host_set_close_hook(pc::CloseHook(close_conversion));
+  int result = convert_with_buffer(songName, bankName, options);
+  pc::host_set_close_hook(nullptr);
+  return result;
+}
+
 int Convert(const char* songName, const char* bankName, const ConvertOptions* options) {
   if (!allocate_buffer()) return 1;
-  int result = convert_with_buffer(songName, bankName, options);
+  int result = convert_closing_cleanly(songName, bankName, options);
   free_buffer();
   std::fflush(stdout);
   std::fflush(stderr);
@@ -259,7 +281,7 @@ int fmconv_main(int argc, char** argv) {
   }
   ConvertOptions options = {nullptr, -1, 1, 0, nullptr};
   pc::terminal_raw_begin();
-  int result = convert_with_buffer(argv[1], argv[2], &options);
+  int result = convert_closing_cleanly(argv[1], argv[2], &options);
   pc::terminal_restore();
   free_buffer();
   std::fflush(stdout);
