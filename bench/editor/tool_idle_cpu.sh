@@ -33,8 +33,15 @@ measure() {
   awk -v a="$c0" -v b="$c1" -v s="$seconds" 'BEGIN { p = 100 * (b - a) / s; printf "%.2f%% of a core, ratio %.2f", p, p / 3 }'
 }
 
-# The window is 960x720 and shows the 640x350 picture over all of it.
-at() { xdotool mousemove --window "$win" $(($1 * 3 / 2)) $(($2 * 720 / 350)); }
+# Where the 640x350 picture lies in the window (4:3, centred, as large as fits), read from the
+# window's size, and the window point that the mouse driver reads back as (x, y).
+picture_rect() {
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  pw=$WIDTH; ph=$((WIDTH * 3 / 4))
+  if [ $ph -gt $HEIGHT ]; then ph=$HEIGHT; pw=$((HEIGHT * 4 / 3)); fi
+  rx=$(((WIDTH - pw) / 2)); ry=$(((HEIGHT - ph) / 2))
+}
+at() { xdotool mousemove --window "$win" $((rx + ($1 * pw + 639) / 640)) $((ry + ($2 * ph + 349) / 350)); }
 click() { xdotool mousedown 1; sleep 0.05; xdotool mouseup 1; }
 
 for tool in points lines rectangle bar bar3d circles ovals; do
@@ -43,6 +50,7 @@ for tool in points lines rectangle bar bar3d circles ovals; do
   pid=$!
   win=$(xdotool search --sync --onlyvisible --name voqbrush | head -1)
   sleep 0.5
+  picture_rect
   at 100 100
   sleep 0.5
   printf '%-9s waiting, no band:   %s\n' $tool "$(measure $pid)"

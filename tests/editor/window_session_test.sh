@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The editor in a real window under a virtual X server, driven by xdotool as a person would:
+# a line chain, a rectangle and a circle, then Save and Quit; the saved file must hold exactly
+# what the tools recorded. Skips (status 77) where Xvfb or xdotool is missing.
+# usage: window_session_test.sh VOQBRUSH
+set -euo pipefail
+voqbrush=$(realpath "$1")
+for tool in Xvfb xdotool; do
+  command -v $tool >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+dir=$(mktemp -d)
+display=:$((200 + RANDOM % 200))
+Xvfb $display -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+editor=
+cleanup() {
+  [ -n "$editor" ] && kill $editor 2>/dev/null || true
+  kill $xvfb 2>/dev/null || true
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+export DISPLAY=$display SDL_AUDIODRIVER=dummy
+# In a sanitizer build: the X and D-Bus libraries under SDL keep allocations to the end, which
+# the leak checker would report as the editor's.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+
+cd "$dir"
+"$voqbrush" >editor.out 2>&1 &
+editor=$!
+win=$(timeout 20 xdotool search --sync --onlyvisible --name voqbrush | head -1)
+[ -n "$win" ] || { echo "no window"; exit 1; }
+sleep 1
+
+# Where the 640x350 picture lies in the window (4:3, centred, as large as fits), read from the
+# window's size, and the window point that the mouse driver reads back as (x, y).
+picture_rect() {
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  pw=$WIDTH; ph=$((WIDTH * 3 / 4))
+  if [ $ph -gt $HEIGHT ]; then ph=$HEIGHT; pw=$((HEIGHT * 4 / 3)); fi
+  rx=$(((WIDTH - pw) / 2)); ry=$(((HEIGHT - ph) / 2))
+}
+picture_rect
+at() { xdotool mousemove --window "$win" $((rx + ($1 * pw + 639) / 640)) $((ry + ($2 * ph + 349) / 350)); sleep 0.2; }
+press() { xdotool mousedown $1; sleep 0.08; xdotool mouseup $1; sleep 0.4; }
+click() { at $1 $2; press ${3:-1}; }
+# Both buttons, the right one first: a tool that sees the right one alone ignores it or drops
+# the figure, and then leaves on both.
+both() { xdotool mousedown 3 mousedown 1; sleep 0.15; xdotool mouseup 1 mouseup 3; sleep 0.5; }
+item() { click 100 $((14 * $1 + 7)); sleep 0.5; }
+
+item 6    # Line Drawing
+click 100 100; click 200 150; click 300 120; both
+item 23   # Rectangle
+click 50 50; click 150 100; both
+item 21   # Circles
+click 500 100; click 530 100; both
+item 2    # Save
+xdotool type --delay 60 "OUT.VOQ"; xdotool key Return; sleep 1
+item 0    # Quit, confirmed with the right button
+click 320 175 3
+
+for _ in $(seq 100); do kill -0 $editor 2>/dev/null || break; sleep 0.1; done
+if kill -0 $editor 2>/dev/null; then echo "the editor did not quit"; exit 1; fi
+wait $editor || { echo "the editor ended with status $?"; cat editor.out; exit 1; }
+editor=
+expected=$'\r\nI#L>100,100,200,150:D>300,120:Z>50,50,150,100:O>500,100,30:'
+if [ ! -f OUT.VOQ ]; then echo "no OUT.VOQ saved"; cat editor.out; exit 1; fi
+if [ "$(cat OUT.VOQ; echo .)" != "$expected." ]; then
+  echo "OUT.VOQ differs:"; od -c OUT.VOQ | head -20; exit 1
+fi
+echo "window session: OUT.VOQ as expected"
