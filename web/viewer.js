@@ -28,6 +28,7 @@
     ended: false,
     error: "",
     loadStartMs: 0,
+    startedMs: 0,
     endedMs: 0,
     firstPictureMs: 0,
     audioSamples: 0,
@@ -73,6 +74,12 @@
         });
       },
       takeEvent() { return host.events.shift(); },
+      // The machine's count of queued events, in its memory (an index into HEAP32).
+      attach(index) { host.pendingIndex = index; },
+      queue(event) {
+        host.events.push(event);
+        if (host.mod && host.pendingIndex) host.mod.HEAP32[host.pendingIndex] += 1;
+      },
       present(shownRgba, pictureRgba, w, h) {
         if (host.stopped) return;
         putPixels(shown, shownRgba, w, h);
@@ -130,7 +137,7 @@
     if (current) current.stopped = true;
     current = null;
     clearError();
-    Object.assign(viewer, { name, running: false, ended: false, endedMs: 0, firstPictureMs: 0, audioSamples: 0, audioPeak: 0 });
+    Object.assign(viewer, { name, running: false, ended: false, startedMs: 0, endedMs: 0, firstPictureMs: 0, audioSamples: 0, audioPeak: 0 });
     nameLine.textContent = name;
     hint.hidden = true;
     const host = makeHost();
@@ -151,9 +158,11 @@
       return;
     }
     if (host.stopped) return;  // another file was opened meanwhile
+    host.mod = mod;
     mod.FS.writeFile("/file.voq", bytes);
     current = host;
     viewer.running = true;
+    viewer.startedMs = performance.now();
     mod.ccall("voq_page_view", "number", ["string", "number"], ["/file.voq", Number(speedControl.value)], { async: true })
       .catch((e) => {
         // The program ended (a Ctrl-C that DOS acted on) or failed: the picture stays.
@@ -302,7 +311,7 @@
     if (t && (t.tagName === "INPUT" || t.tagName === "SELECT" || t.tagName === "BUTTON") && t !== screen) return;
     if (!current || e.metaKey) return;
     const typed = [...e.key].length === 1 ? e.key : "";
-    current.events.push({ kind: 1, ints: [modifiers(e), 0, 0, 0], text: e.code + "\t" + typed });
+    current.queue({ kind: 1, ints: [modifiers(e), 0, 0, 0], text: e.code + "\t" + typed });
     e.preventDefault();
   });
 
@@ -313,7 +322,7 @@
   function sendPointer(e) {
     if (!current) return;
     const [x, y] = pointerAt(e);
-    current.events.push({ kind: 2, ints: [x, y, screen.width, screen.height] });
+    current.queue({ kind: 2, ints: [x, y, screen.width, screen.height] });
   }
   const kButtons = { 0: 0, 2: 1, 1: 2 };
   screen.addEventListener("pointermove", sendPointer);
@@ -322,7 +331,7 @@
       if (!current || !(e.button in kButtons)) return;
       screen.focus();
       sendPointer(e);
-      current.events.push({ kind: 3, ints: [kButtons[e.button], type === "pointerdown" ? 1 : 0, 0, 0] });
+      current.queue({ kind: 3, ints: [kButtons[e.button], type === "pointerdown" ? 1 : 0, 0, 0] });
       e.preventDefault();
     });
   }
@@ -331,7 +340,7 @@
   // ---- Controls ----
 
   speedControl.addEventListener("change", () => {
-    if (current) current.events.push({ kind: 4, ints: [Number(speedControl.value), 0, 0, 0] });
+    if (current) current.queue({ kind: 4, ints: [Number(speedControl.value), 0, 0, 0] });
     screen.focus();
   });
 

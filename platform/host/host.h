@@ -32,6 +32,8 @@ class HostBackend {
   virtual uint64_t script_close_at(bool waiting) const { return UINT64_MAX; }
   // The close action for an ended script has run: the idle time starts again.
   virtual void script_close_done() {}
+  // Virtual time only: an idle poll is about to let its small quantum of time pass.
+  virtual void idle_poll_begins() {}
 };
 
 // The back end in use (a headless one until machine_reset chooses).

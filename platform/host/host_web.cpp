@@ -56,6 +56,12 @@ EM_JS(void, page_play, (const int16_t* samples, int count), {
   Module.voqPage.play(HEAP16.subarray(samples >> 1, (samples >> 1) + count));
 });
 EM_JS(void, page_event, (const char* what), { Module.voqPage.tell(UTF8ToString(what)); });
+// Gives the page the place of the count it raises with every input event it queues.
+EM_JS(void, page_attach, (int32_t* pending), { Module.voqPage.attach(pending >> 2); });
+
+// Input events the page has queued since they were last taken (raised by the page's script),
+// so that a poll with nothing new costs no call into the page.
+int32_t page_pending = 0;
 
 // Input event kinds, as the page's script numbers them.
 enum PageEvent { kNone = 0, kKey = 1, kPointer = 2, kButton = 3, kLineSpeed = 4 };
@@ -107,6 +113,9 @@ int sdl_mods(int page_mods) {
 // The program's hook for the line-speed control.
 void (*line_speed_hook)(uint32_t) = nullptr;
 
+// Idle polls after the program last drew that are still taken as its work (a replay's line
+// ends and held-back 'I's draw nothing); the polls after them wait for the page's clock.
+constexpr int kFreePolls = 16;
 // Hand-overs to the browser: at least this often while the program is busy (ms).
 constexpr double kBusySliceMs = 30;
 // The most that the page's clock may lie ahead of the machine after the page was away (a tab
@@ -120,21 +129,29 @@ class WebBackend : public HostBackend {
     last_handover_ms_ = origin_ms_;
     // The sound is captured in memory and streamed to the page from there.
     audio_open_memory();
+    page_pending = 0;
+    page_attach(&page_pending);
   }
   ~WebBackend() override;
+
+  void idle_poll_begins() override {
+    const uint64_t drawing = display().drawing;
+    if (drawing != seen_drawing_) idle_polls_ = 0;
+    else if (idle_polls_ < kFreePolls) ++idle_polls_;
+    seen_drawing_ = drawing;
+    // A poll of a program at work costs the page nothing; one that only waits is paced.
+    if (idle_polls_ < kFreePolls) free_poll_end_ = machine_cycles() + kIdlePollCycles;
+  }
 
   bool pump(bool) override {
     bool arrived = take_events();
     const uint64_t now = machine_cycles();
-    const uint64_t drawing = display().drawing;
-    const bool busy = drawing != seen_drawing_;
-    seen_drawing_ = drawing;
     if (now >= limit_) {
       uint64_t clock = page_clock();
-      // Polls made while drawing cost the page nothing: its clock moves on past them.
-      if (busy && now + kIdlePollCycles > clock) {
-        credit_ += static_cast<int64_t>(now + kIdlePollCycles - clock);
-        clock = now + kIdlePollCycles;
+      // Within a free poll the page's clock moves on past the poll's end.
+      if (now <= free_poll_end_ && free_poll_end_ >= clock) {
+        credit_ += static_cast<int64_t>(free_poll_end_ + 1 - clock);
+        clock = free_poll_end_ + 1;
       }
       limit_ = clock;
       while (now >= limit_) {
@@ -147,6 +164,7 @@ class WebBackend : public HostBackend {
       arrived |= take_events();
       limit_ = std::max(limit_, page_clock());
     }
+    if (now >= free_poll_end_) free_poll_end_ = 0;
     return arrived;
   }
 
@@ -219,6 +237,8 @@ class WebBackend : public HostBackend {
 
   // Hands the page's input events to the keyboard and the mouse driver; true when any came.
   bool take_events() {
+    if (page_pending == 0) return false;
+    page_pending = 0;
     bool any = false;
     int ints[4];
     char text[64];
@@ -265,8 +285,11 @@ class WebBackend : public HostBackend {
   int64_t credit_ = 0;
   // The machine time the program may run to before asking the page again.
   uint64_t limit_ = 0;
-  // The drawing count at the last pump: a change means the program is at work.
+  // The drawing count at the last idle poll (a change means the program is at work), the idle
+  // polls since it last changed, and the end of the poll under way if it is free (else 0).
   uint64_t seen_drawing_ = 0;
+  int idle_polls_ = 0;
+  uint64_t free_poll_end_ = 0;
   // Pumps counted, to read the wall clock only every so often while busy.
   uint64_t pumps_ = 0;
   // When control last went to the browser (ms).

@@ -317,7 +317,10 @@ void machine_raise_interrupt(int intno) {
 
 void machine_idle_poll() {
   bool real = real_time.load(std::memory_order_relaxed);
-  if (!real) machine_wait_cycles(kIdlePollCycles);
+  if (!real) {
+    host().idle_poll_begins();
+    machine_wait_cycles(kIdlePollCycles);
+  }
   host_poll(real);
   host_serve_close();
 }

@@ -241,6 +241,12 @@ def main():
     with open(os.path.join(work, "files", "too_long.voq"), "wb") as f:
         f.write(b"I#C>1,4:L>0,0,639,349:" + b" " * 40000)
     open(os.path.join(work, "files", "empty.voq"), "wb").close()
+    with open(os.path.join(work, "files", "text_1200.voq"), "wb") as f:
+        f.write(b"line speed " * 109 + b"x")
+    with open(os.path.join(work, "files", "text_2400.voq"), "wb") as f:
+        f.write(b"line speed " * 218 + b"xx")
+    with open(os.path.join(work, "files", "tone.voq"), "wb") as f:
+        f.write(b"I#n>0,440,1000,1:")
 
     server = serve(work)
     base = "http://127.0.0.1:%d/site/index.html" % server.server_address[1]
@@ -296,6 +302,29 @@ def main():
         heard = browser.wait_for("window.voqViewer.audioPeak > 2000", 10)
         check(heard, "song.voq: no sound (peak %s after %s samples)" % (
             browser.evaluate("window.voqViewer.audioPeak"), browser.evaluate("window.voqViewer.audioSamples")))
+
+        # The page keeps the machine's time: a line speed and a tone's length take as long as
+        # they say (at least; a busy machine may take longer).
+        replay_ms = "window.voqViewer.endedMs - window.voqViewer.startedMs"
+        browser.open(base + "?speed=9600&file=../files/text_1200.voq")
+        check(browser.wait_for("window.voqViewer.ended", 20), "text_1200.voq at 9600 bps: the replay did not end")
+        took = browser.evaluate(replay_ms)
+        check(took >= 1250, "text_1200.voq at 9600 bps took %d ms, the line needs 1250" % took)
+        browser.open(base + "?file=../files/tone.voq")
+        check(browser.wait_for("window.voqViewer.ended", 20), "tone.voq: the replay did not end")
+        took = browser.evaluate(replay_ms)
+        check(took >= 1000, "tone.voq: a 1000 ms tone took %d ms" % took)
+        check(browser.evaluate("window.voqViewer.audioPeak") > 2000, "tone.voq: the speaker was not heard")
+        # Switching the line to instant during a replay finishes what is left at once (the
+        # line would take 10 seconds).
+        browser.open(base + "?speed=2400&file=../files/text_2400.voq")
+        browser.wait_for("window.voqViewer.running", 20)
+        time.sleep(0.3)
+        browser.evaluate("(() => { const s = document.getElementById('speed'); s.value = '0';"
+                         " s.dispatchEvent(new Event('change')); })()")
+        check(browser.wait_for("window.voqViewer.ended", 20), "text_2400.voq: the replay did not end")
+        took = browser.evaluate(replay_ms)
+        check(300 <= took < 5000, "text_2400.voq switched to instant after 300 ms took %d ms" % took)
 
         # Files that cannot be replayed as they are: one line of error on the page.
         for name, url, message in [
