@@ -120,6 +120,7 @@ class Ym3812 {
     // Derived from the registers:
     uint16_t base_att;     // TL x 4 + KSL attenuation
     uint16_t att8;         // total attenuation (envelope, level, tremolo) x 8, as the output uses it
+    int32_t heard_mask;    // -1 while the envelope is above silence, 0 when fully off (adds nothing)
     uint8_t rate[4];       // effective envelope rate for each stage (0 = frozen)
     uint8_t sl;            // sustain level in units of 16 (SL 15 -> 31)
     bool am;               // tremolo on
@@ -135,6 +136,7 @@ class Ym3812 {
     int32_t fb_mask;       // -1 with feedback, 0 without
     bool additive;         // connection bit: outputs added instead of FM
     int32_t add_mask;      // -1 additive (modulator heard), 0 FM (modulator modulates)
+    int32_t late_mod_mask; // -1 where the carrier takes the modulator's output of the sample before
   };
 
   // Register decoding (opl3812_registers.cpp).
@@ -161,10 +163,13 @@ class Ym3812 {
   void catch_up_noise();
   void refresh_vibrato();
   void refresh_attenuation();
-  // Total attenuation of an operator, clamped to 9 bits, times 8.
-  uint16_t total_att8(const Operator& o) const {
+  // Total attenuation of an operator, clamped to 9 bits, times 8, and whether the mix hears it:
+  // an operator whose envelope is fully off (0x1FF) adds exactly 0 to the output, while its
+  // waveform's negative half would still give -1 to a carrier it modulates.
+  void update_att(Operator& o) const {
     uint32_t att = o.env + o.base_att + (o.am ? am_att_ : 0);
-    return static_cast<uint16_t>((att > 0x1FF ? 0x1FF : att) << 3);
+    o.att8 = static_cast<uint16_t>((att > 0x1FF ? 0x1FF : att) << 3);
+    o.heard_mask = o.env == 0x1FF ? 0 : -1;
   }
 
   uint8_t regs_[256];      // every register as last written

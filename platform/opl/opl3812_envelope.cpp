@@ -157,7 +157,7 @@ void Ym3812::step_envelope(Operator& o, uint32_t counter) {
   }
   if (env != o.env) {
     o.env = static_cast<uint16_t>(env);
-    o.att8 = total_att8(o);
+    update_att(o);
   }
 }
 

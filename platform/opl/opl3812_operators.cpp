@@ -40,6 +40,10 @@ OplTables build_tables() {
   return t;
 }
 
+// The tremolo and vibrato counters run this many samples ahead of the sample count (measured
+// against the renders of the die model: their steps come that much earlier after a reset).
+constexpr uint64_t kLfoLead = 41;
+
 // Tremolo: a triangle of 210 steps (0..105 and back), one step every 64 samples.
 inline uint32_t tremolo_level(uint64_t sample) {
   uint32_t step = static_cast<uint32_t>((sample >> 6) % 210);
@@ -85,7 +89,7 @@ void Ym3812::refresh_vibrato() {
 
 void Ym3812::refresh_attenuation() {
   for (auto& c : ch_)
-    for (auto& o : c.op) o.att8 = total_att8(o);
+    for (auto& o : c.op) update_att(o);
 }
 
 void Ym3812::generate(int16_t* out, size_t n) {
@@ -133,7 +137,7 @@ int32_t Ym3812::rhythm_sample() {
   int32_t mo = operator_output(t, bm.wave, (bm.phase >> 9) + fb, att(bm));
   bm.prev_out = bm.out;
   bm.out = mo;
-  int32_t sum = operator_output(t, bc.wave, (bc.phase >> 9) + (bd.additive ? 0 : mo), att(bc));
+  int32_t sum = operator_output(t, bc.wave, (bc.phase >> 9) + (bd.additive ? 0 : mo), att(bc)) & bc.heard_mask;
 
   // Hi-hat, snare and cymbal take their phases from bits of the hi-hat's and the cymbal's
   // phase generators and the noise bit.
@@ -156,9 +160,9 @@ int32_t Ym3812::rhythm_sample() {
   int32_t to = operator_output(t, tt.wave, tt.phase >> 9, att(tt));
   tt.prev_out = tt.out;
   tt.out = to;
-  sum += ho + to;
-  sum += operator_output(t, sd.wave, sd_phase, att(sd));
-  sum += operator_output(t, cy.wave, cy_phase, att(cy));
+  sum += (ho & hh.heard_mask) + (to & tt.heard_mask);
+  sum += operator_output(t, sd.wave, sd_phase, att(sd)) & sd.heard_mask;
+  sum += operator_output(t, cy.wave, cy_phase, att(cy)) & cy.heard_mask;
   // Rhythm outputs count twice in the mix.
   return sum * 2;
 }
@@ -184,20 +188,21 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
       att_dirty_ = true;
     }
 
-    // The LFOs move only at multiples of 64 samples: run up to the next one without looking.
+    // The LFOs move only at multiples of 64 of their count: run up to the next one without looking.
     uint64_t s = sample_;
-    uint8_t vib_pos = static_cast<uint8_t>((s >> 10) & 7);
+    uint64_t lfo = s + kLfoLead;
+    uint8_t vib_pos = static_cast<uint8_t>((lfo >> 10) & 7);
     if (vib_pos != vib_pos_) {
       vib_pos_ = vib_pos;
       refresh_vibrato();
     }
-    uint32_t am = tremolo_level(s) >> ((regs_[0xBD] & 0x80) ? 2 : 4);
+    uint32_t am = tremolo_level(lfo) >> ((regs_[0xBD] & 0x80) ? 2 : 4);
     if (am != am_att_ || att_dirty_) {
       am_att_ = am;
       refresh_attenuation();
       att_dirty_ = false;
     }
-    size_t run = static_cast<size_t>(std::min<uint64_t>(n - i, 64 - (s & 63)));
+    size_t run = static_cast<size_t>(std::min<uint64_t>(n - i, 64 - (lfo & 63)));
     if (keys_dirty_ || late_pending_) run = 1;  // a CSM key or a split write to finish
 
     // One melodic channel: the modulator (with feedback) and the carrier, FM or additive.
@@ -209,10 +214,11 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
       car.phase = (car.phase + car.inc) & 0x7FFFF;
       int32_t fb = ((m.out + m.prev_out) >> c.fb_shift) & c.fb_mask;
       int32_t mo = operator_output(t, m.wave, (m.phase >> 9) + fb, m.att8);
+      int32_t mod = (m.out & c.late_mod_mask) | (mo & ~c.late_mod_mask);
       m.prev_out = m.out;
       m.out = mo;
-      int32_t co = operator_output(t, car.wave, (car.phase >> 9) + (mo & ~c.add_mask), car.att8);
-      return co + (mo & c.add_mask);
+      int32_t co = operator_output(t, car.wave, (car.phase >> 9) + (mod & ~c.add_mask), car.att8);
+      return (co & car.heard_mask) + (mo & c.add_mask & m.heard_mask);
     };
     if (!rhythm_) {
       for (size_t k = 0; k < run; k++, s++) {

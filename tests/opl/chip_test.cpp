@@ -96,7 +96,12 @@ TEST(Ym3812Pitch, KeyOnRestartsThePhaseAtZero) {
   render(chip, 3);
   key_on(chip, 0, 0x241, 4);
   auto second = render(chip, 40);
-  EXPECT_EQ(first, second);  // same level (AR 15, no decay), same phase from key-on
+  // Same level (AR 15, no decay), same phase from key-on. The first sample of each differs by
+  // the modulator: channel 0's carrier takes the modulator's output of the sample before, and
+  // a silent modulator still gives -1 in its negative half (at the first key-on its phase had
+  // never moved).
+  EXPECT_EQ(std::vector<int16_t>(first.begin() + 1, first.end()),
+            std::vector<int16_t>(second.begin() + 1, second.end()));
   EXPECT_GT(first[1], 0);   // a sine starts at 0 and rises
 }
 
@@ -490,6 +495,69 @@ TEST(Ym3812Output, ResetIsSilentAndDeterministic) {
   a.reset();
   x = render(a, 1000);
   for (int16_t v : x) ASSERT_EQ(v, 0);
+}
+
+// Once every operator's envelope is fully off the output is exactly 0, while the phase
+// generators keep turning (a silent operator in its negative half adds nothing, not -1), in
+// melodic and in rhythm mode.
+TEST(Ym3812Output, FullySilentOperatorsGiveExactZero) {
+  struct Case { const char* name; bool rhythm; };
+  const Case cases[] = {{"nine melodic channels", false}, {"six channels and five drums", true}};
+  for (const Case& c : cases) {
+    Ym3812 chip;
+    chip.write(0x01, 0x20);
+    for (int ch = 0; ch < 9; ch++) {
+      int m = mod_offset(ch);
+      for (int slot = 0; slot < 2; slot++) {
+        int op = m + 3 * slot;
+        chip.write(0x20 + op, 0x01 + ch % 4);
+        chip.write(0x40 + op, slot ? 0x00 : 0x18);
+        chip.write(0x60 + op, 0xF4);
+        chip.write(0x80 + op, 0x2F);  // release rate 15: silent within a few milliseconds
+        chip.write(0xE0 + op, (ch + slot) % 4);
+      }
+      chip.write(0xC0 + ch, (ch % 2) | 0x06);
+      key_on(chip, ch, 0x150 + 37 * ch, 4);
+    }
+    if (c.rhythm) {
+      chip.write(0xBD, 0x20);
+      chip.write(0xBD, 0x3F);  // all five drums
+    }
+    auto playing = render(chip, 4000);
+    EXPECT_GT(rms(playing, 0, playing.size()), 1000) << c.name;
+    for (int ch = 0; ch < 9; ch++) key_off(chip, ch, 0x150 + 37 * ch, 4);
+    if (c.rhythm) chip.write(0xBD, 0x20);
+    render(chip, 2000);
+    auto after = render(chip, 20000);
+    size_t nonzero = 0;
+    for (int16_t v : after) nonzero += v != 0;
+    EXPECT_EQ(nonzero, 0u) << c.name;
+  }
+}
+
+// A modulator whose envelope is fully off is not heard, yet in FM its negative half still
+// moves the carrier's phase back by one step: the carrier differs from the same carrier with
+// the connection set to additive (no modulation, the silent modulator adds nothing), and by
+// no more than one phase step's worth of a full-level sine.
+TEST(Ym3812Connection, SilentModulatorStillNudgesTheCarrier) {
+  auto play = [](uint8_t c0) {
+    Ym3812 chip;
+    carrier_only(chip, 3, 0x21, 0xF0, 0x00);
+    chip.write(0x20 + mod_offset(3), 0x02);  // modulator at twice the pitch, AR 0: never sounds
+    chip.write(0xC0 + 3, c0);
+    key_on(chip, 3, 0x241, 4);
+    return render(chip, 2000);
+  };
+  auto fm = play(0x00);
+  auto additive = play(0x01);
+  int differ = 0, largest = 0;
+  for (size_t i = 0; i < fm.size(); i++) {
+    int d = std::abs(fm[i] - additive[i]);
+    differ += d != 0;
+    largest = std::max(largest, d);
+  }
+  EXPECT_GT(differ, 500);
+  EXPECT_LE(largest, 4084 * 2 * M_PI / 1024 + 8);
 }
 
 }  // namespace

@@ -1,0 +1,92 @@
+// Our YM3812 against a render of the die model: one probe note (a half-sine modulator at total
+// level 0x10 modulating a sine carrier, modulator MULT 6, carrier MULT 3, channel 0) held for
+// 1.5 s and released. golden/ holds its register stream and two windows of the die's output:
+// the note's start and steady part, and the end of its release into silence.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/opl/opl3812.h"
+
+namespace {
+
+std::string golden(const char* name) { return std::string(GOLDEN_DIR) + "/" + name; }
+
+std::vector<uint8_t> read_bytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// 16-bit little-endian samples.
+std::vector<int16_t> read_samples(const std::string& path) {
+  std::vector<uint8_t> b = read_bytes(path);
+  std::vector<int16_t> s(b.size() / 2);
+  for (size_t i = 0; i < s.size(); i++) s[i] = static_cast<int16_t>(b[2 * i] | (b[2 * i + 1] << 8));
+  return s;
+}
+
+// The die's output comes this many samples after ours (its output pipeline): die sample
+// i + kDieLatency is our sample i.
+constexpr size_t kDieLatency = 3;
+
+struct Window {
+  const char* name;
+  const char* file;
+  size_t die_start;  // die sample index of the window's first sample
+};
+
+class DieProbe : public ::testing::TestWithParam<Window> {};
+
+// Sample for sample the same as the die, and the same level: a half-sine modulator feeds the
+// carrier neither louder nor softer than on the die.
+TEST_P(DieProbe, HalfSineModulationMatchesTheDie) {
+  const Window& w = GetParam();
+  std::vector<uint8_t> stream = read_bytes(golden("half_sine_fm.bin"));
+  std::vector<int16_t> die = read_samples(golden(w.file));
+  ASSERT_FALSE(stream.empty());
+  ASSERT_FALSE(die.empty());
+  std::vector<int16_t> ours;
+  ASSERT_TRUE(pc::opl_render_stream(stream.data(), stream.size(), 30.2, &ours));
+  size_t from = w.die_start - kDieLatency;
+  ASSERT_GE(ours.size(), from + die.size());
+
+  size_t same = 0;
+  double e_die = 0, e_ours = 0;
+  for (size_t i = 0; i < die.size(); i++) {
+    int16_t o = ours[from + i];
+    same += o == die[i];
+    e_die += double(die[i]) * die[i];
+    e_ours += double(o) * o;
+  }
+  EXPECT_GE(same, die.size() * 99 / 100) << "identical samples: " << same << " of " << die.size();
+  ASSERT_GT(e_die, 0);
+  EXPECT_NEAR(10 * std::log10(e_ours / e_die), 0.0, 0.05) << "level against the die, dB";
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, DieProbe,
+                         ::testing::Values(Window{"NoteStartAndSteady", "half_sine_fm_die_note.s16", 990},
+                                           Window{"ReleaseIntoSilence", "half_sine_fm_die_release.s16", 75500}),
+                         [](const ::testing::TestParamInfo<Window>& i) { return std::string(i.param.name); });
+
+// After the release the die's output is exactly 0, and so is ours, to the end of the stream.
+TEST(DieProbeSilence, ReleasedNoteEndsInExactZero) {
+  std::vector<uint8_t> stream = read_bytes(golden("half_sine_fm.bin"));
+  std::vector<int16_t> die = read_samples(golden("half_sine_fm_die_release.s16"));
+  ASSERT_FALSE(die.empty());
+  size_t die_silent = die.size();
+  while (die_silent > 0 && die[die_silent - 1] == 0) die_silent--;
+  ASSERT_LT(die_silent, die.size() - 500);  // the window ends in a long silence
+  std::vector<int16_t> ours;
+  ASSERT_TRUE(pc::opl_render_stream(stream.data(), stream.size(), 30.2, &ours));
+  size_t from = 75500 - kDieLatency + die_silent;
+  ASSERT_LT(from, ours.size());
+  size_t nonzero = 0;
+  for (size_t i = from; i < ours.size(); i++) nonzero += ours[i] != 0;
+  EXPECT_EQ(nonzero, 0u) << "of " << ours.size() - from << " samples after the die falls silent";
+}
+
+}  // namespace
