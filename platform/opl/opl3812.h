@@ -113,6 +113,7 @@ class Ym3812 {
     uint16_t env;          // envelope attenuation, 9 bits, 0.1875 dB a unit
     EgState state;         // envelope stage
     uint32_t eg_due;       // next envelope clock at which this operator can change
+    uint8_t half_step;     // second half of a fast rate's step, taken at the sample after its clock
     bool keyed;            // key state seen at the last sample
     uint8_t key_src;       // key sources: 1 channel key, 2 rhythm drum key, 4 CSM
     int32_t out;           // output of this sample (13-bit signed)
@@ -155,6 +156,8 @@ class Ym3812 {
   void key_off(Operator& o);
   void envelope_clock();
   void step_envelope(Operator& o, uint32_t counter);
+  void take_half_steps();
+  void apply_step(Operator& o, int step);
 
   // Operators, rhythm and mixing (opl3812_operators.cpp).
   void generate_run(int16_t* out, size_t n);
@@ -178,6 +181,7 @@ class Ym3812 {
   uint64_t sample_;        // samples generated since reset: drives the LFOs and prescalers
   uint32_t eg_counter_;    // envelope clock counter (one count every other sample)
   uint32_t eg_next_;       // earliest eg_due of all operators: clocks before it change nothing
+  bool half_steps_due_;    // some operator takes the second half of its step at the next sample
   // Wakes an operator's envelope at the next clock (its stage, rates or sustain level changed).
   void wake_envelope(Operator& o) {
     o.eg_due = eg_counter_;

@@ -3,7 +3,9 @@
 // The generator is clocked every other sample. A rate of 4 x R + key scale offset picks how often
 // and by how much the attenuation moves: below rate 48 one step of 1 every 2^(12 - rate/4)
 // clocks on average, the low two rate bits choosing a pattern of 4 to 7 steps in 8; from 48 on,
-// steps of 1, 2, 4 or 8 every clock by the same patterns.
+// steps of 1, 2, 4 or 8 every clock by the same patterns. A step of 2 or more at those rates is
+// spread over the clock's two samples, half at each (measured against the renders of the die
+// model: the level moves every sample, attack included).
 #include "platform/opl/opl3812.h"
 
 namespace pc {
@@ -66,6 +68,7 @@ constexpr int kAttackShift[9] = {0, 3, 2, 0, 1, 0, 0, 0, 0};
 
 void Ym3812::key_on(Operator& o) {
   o.phase = 0;
+  o.half_step = 0;
   wake_envelope(o);
   // The fastest attack rates reach full level at once.
   if (o.rate[kAttack] >= 60) {
@@ -78,6 +81,7 @@ void Ym3812::key_on(Operator& o) {
 
 void Ym3812::key_off(Operator& o) {
   o.state = kRelease;
+  o.half_step = 0;
   wake_envelope(o);
 }
 
@@ -144,12 +148,25 @@ void Ym3812::step_envelope(Operator& o, uint32_t counter) {
     return;
   }
   int step = rs.steps[(counter >> rs.shift) & 7];
-  if (st == kAttack) {
+  if (o.rate[st] >= 48 && step >= 2) {
+    step >>= 1;
+    o.half_step = static_cast<uint8_t>(step);
+    half_steps_due_ = true;
+  }
+  apply_step(o, step);
+}
+
+// One step of the envelope in its stage: the attack closes an eighth, a quarter, a half of the
+// distance to full level (or all of it) for a step of 1, 2, 4 (8); the other stages add the step.
+void Ym3812::apply_step(Operator& o, int step) {
+  int env = o.env;
+  if (o.state == kAttack) {
     if (!step) return;
     env += (~env) >> kAttackShift[step];
     if (env <= 0) {
       env = 0;
       o.state = kDecay;
+      o.half_step = 0;  // full level: the rest of the step is not taken into the decay
     }
   } else {
     env += step;
@@ -158,6 +175,20 @@ void Ym3812::step_envelope(Operator& o, uint32_t counter) {
   if (env != o.env) {
     o.env = static_cast<uint16_t>(env);
     update_att(o);
+  }
+}
+
+// The sample after an envelope clock: the operators whose step was split take its second half.
+void Ym3812::take_half_steps() {
+  half_steps_due_ = false;
+  for (auto& c : ch_) {
+    for (auto& o : c.op) {
+      if (!o.half_step) continue;
+      int step = o.half_step;
+      o.half_step = 0;
+      if (o.state == kRelease && o.env == 0x1FF) continue;
+      apply_step(o, step);
+    }
   }
 }
 

@@ -3,7 +3,8 @@
 // An operator's output is computed in the log domain, as the chip does it: the wave phase
 // indexes a quarter-period log-sine ROM, the envelope attenuation (x 8) is added, and an
 // exponential ROM turns the sum back into a 13-bit magnitude; the negative half of a wave is the
-// bitwise complement of the magnitude.
+// bitwise complement of the magnitude. An operator whose envelope is fully off adds nothing to
+// the mix (the die mutes it), though as a modulator its negative half still gives -1.
 #include <algorithm>
 #include <cmath>
 
@@ -137,7 +138,8 @@ int32_t Ym3812::rhythm_sample() {
   int32_t mo = operator_output(t, bm.wave, (bm.phase >> 9) + fb, att(bm));
   bm.prev_out = bm.out;
   bm.out = mo;
-  int32_t sum = operator_output(t, bc.wave, (bc.phase >> 9) + (bd.additive ? 0 : mo), att(bc)) & bc.heard_mask;
+  int32_t sum =
+      operator_output(t, bc.wave, (bc.phase >> 9) + (bd.additive ? 0 : mo), att(bc)) & bc.heard_mask;
 
   // Hi-hat, snare and cymbal take their phases from bits of the hi-hat's and the cymbal's
   // phase generators and the noise bit.
@@ -225,6 +227,7 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
         int32_t mix = 0;
         for (int ch = 0; ch < 9; ch++) mix += channel(ch_[ch]);
         if (!(s & 1)) envelope_clock();
+        else if (half_steps_due_) take_half_steps();
         if (out) out[i + k] = dac(mix);
       }
       noise_steps_ += run;  // the noise only matters in rhythm mode: stepped when it starts
@@ -237,6 +240,7 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
         mix += rhythm_sample();
         step_noise();
         if (!(s & 1)) envelope_clock();
+        else if (half_steps_due_) take_half_steps();
         if (out) out[i + k] = dac(mix);
       }
     }

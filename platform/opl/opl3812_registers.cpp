@@ -125,6 +125,7 @@ void Ym3812::reset() {
   sample_ = 0;
   eg_counter_ = 4;
   eg_next_ = eg_counter_;
+  half_steps_due_ = false;
   noise_ = 1;
   noise_steps_ = 0;
   vib_pos_ = 0;

@@ -126,6 +126,29 @@ TEST(Ym3812Envelope, KeyOffReleasesAtTheRateSlope) {
   }
 }
 
+// At the fastest rates a clock's step is spread over its two samples: released at rate 60 (8
+// units a clock) a held sine falls 4 units, 0.75 dB, every sample rather than 1.5 dB every
+// other one. The sine stands at its peak (F-number 2, block 0: a quarter period takes 131,072
+// samples) so each sample shows the envelope alone.
+TEST(Ym3812Envelope, FastReleaseFallsEverySample) {
+  Ym3812 chip;
+  carrier_only(chip, 0, 0x21, 0xF0, 0x0F);  // EGT 1, SL 0, RR 15
+  key_on(chip, 0, 2, 0);
+  render(chip, 131072 - 1000);
+  auto held = render(chip, 1000);
+  int peak = *std::max_element(held.begin(), held.end());
+  ASSERT_GT(peak, 4000);
+  key_off(chip, 0, 2, 0);
+  auto out = render(chip, 64);
+  size_t first = 0;
+  while (first < out.size() && out[first] >= peak - 8) first++;
+  ASSERT_LT(first, 8u);
+  int falls = 0;
+  for (size_t i = first; i + 1 < out.size() && out[i + 1] > 100; i++, falls++)
+    EXPECT_NEAR(db(out[i], out[i + 1]), 0.75, 0.1) << "sample " << i;
+  EXPECT_GE(falls, 20);
+}
+
 TEST(Ym3812Envelope, ReleaseEndsInSilence) {
   Ym3812 chip;
   carrier_only(chip, 0, 0x20, 0xF0, 0x0F);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ struct Window {
   size_t die_start;  // die sample index of the window's first sample
 };
 
+void PrintTo(const Window& w, std::ostream* os) { *os << w.name; }
+
 class DieProbe : public ::testing::TestWithParam<Window> {};
 
 // Sample for sample the same as the die, and the same level: a half-sine modulator feeds the
@@ -54,15 +57,16 @@ TEST_P(DieProbe, HalfSineModulationMatchesTheDie) {
   size_t from = w.die_start - kDieLatency;
   ASSERT_GE(ours.size(), from + die.size());
 
-  size_t same = 0;
+  size_t same = 0, first_difference = die.size();
   double e_die = 0, e_ours = 0;
   for (size_t i = 0; i < die.size(); i++) {
     int16_t o = ours[from + i];
-    same += o == die[i];
+    if (o == die[i]) same++;
+    else if (first_difference == die.size()) first_difference = i;
     e_die += double(die[i]) * die[i];
     e_ours += double(o) * o;
   }
-  EXPECT_GE(same, die.size() * 99 / 100) << "identical samples: " << same << " of " << die.size();
+  EXPECT_EQ(same, die.size()) << "first difference at die sample " << w.die_start + first_difference;
   ASSERT_GT(e_die, 0);
   EXPECT_NEAR(10 * std::log10(e_ours / e_die), 0.0, 0.05) << "level against the die, dB";
 }
