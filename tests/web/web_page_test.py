@@ -20,7 +20,6 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import zlib
@@ -98,9 +97,12 @@ class Browser:
         # Chromium reads the protocol from fd 3 and writes it to fd 4: the shell puts the pipes
         # there.
         command = 'exec "$0" "$@" 3<&%d 4>&%d' % (to_browser_r, from_browser_w)
+        # Whatever the browser keeps for itself stays in the profile's folder.
+        env = dict(os.environ, HOME=profile, XDG_CONFIG_HOME=os.path.join(profile, "config"),
+                   XDG_CACHE_HOME=os.path.join(profile, "cache"), XDG_DATA_HOME=os.path.join(profile, "data"))
         self.proc = subprocess.Popen(["bash", "-c", command, chromium] + flags + ["about:blank"],
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL, pass_fds=(to_browser_r, from_browser_w))
+                                     stderr=subprocess.DEVNULL, pass_fds=(to_browser_r, from_browser_w), env=env)
         os.close(to_browser_r)
         os.close(from_browser_w)
         self.buf = b""
@@ -250,7 +252,7 @@ def main():
 
     server = serve(work)
     base = "http://127.0.0.1:%d/site/index.html" % server.server_address[1]
-    profile = tempfile.mkdtemp(prefix="voq-chromium-")
+    profile = os.path.join(work, "profile")
     browser = Browser(args.chromium, profile)
     failures = 0
     passed = 0
