@@ -5,6 +5,9 @@
 // The most sound kept waiting, in seconds: a backlog beyond it (after the machine ran ahead
 // while it drew) is dropped, so that what is heard stays with what is shown.
 const kMaxQueued = 0.3;
+// Sound waited for before playing starts, and again after the queue ran dry: the machine sends
+// it once an animation frame, and frames come unevenly.
+const kPrebuffer = 0.05;
 
 class VoqSound extends AudioWorkletProcessor {
   constructor(options) {
@@ -13,6 +16,8 @@ class VoqSound extends AudioWorkletProcessor {
     this.queue = [];   // Float32Arrays waiting
     this.queued = 0;   // samples in them
     this.pos = 0;      // fractional read position in queue[0]
+    this.playing = false;
+    this.prebuffer = kPrebuffer * options.processorOptions.sourceRate;
     this.port.onmessage = (e) => {
       this.queue.push(e.data);
       this.queued += e.data.length;
@@ -34,7 +39,12 @@ class VoqSound extends AudioWorkletProcessor {
     }
     if (!this.queue.length) {
       this.pos = 0;
+      this.playing = false;
       return 0;
+    }
+    if (!this.playing) {
+      if (this.queued < this.prebuffer) return 0;
+      this.playing = true;
     }
     const v = this.queue[0][Math.floor(this.pos)];
     this.pos += this.step;
