@@ -97,9 +97,7 @@ void graph_setup() {
   }
 }
 
-// Gives back what start-up took, in the reverse order: display, timer service, vectors, break
-// flag.
-static void shut_down() {
+void shut_down() {
   if (display_open) pc::closegraph();
   display_open = false;
   if (midi_mem) {
@@ -124,8 +122,7 @@ static void close_from_outside() {
   pc::dos_exit(0);
 }
 
-void voqbrush_main(const char* file) {
-  pc::host_set_close_hook(close_from_outside);
+void start_up(const char* file) {
   old_break = pc::getvect(0x1B);
   old_ctrlc = pc::getvect(0x23);
   pc::setvect(0x1B, new_break);
@@ -151,10 +148,19 @@ void voqbrush_main(const char* file) {
     if (load_named_file(file)) note_buffer_in_file();
     else std::fprintf(stderr, "voqbrush: cannot open %s\n", file);
   }
-  do_menu();
-  // A song that still plays is played to its end; the wait sleeps in small steps, so the
-  // window and its input are served and a close ends it.
+}
+
+void wait_for_song() {
+  // A song that still plays is played to its end (nothing stops it early); the wait sleeps in
+  // small steps, so the window and its input are served and a close ends it.
   while (msRunning) pc::delay(10);
+}
+
+void voqbrush_main(const char* file) {
+  pc::host_set_close_hook(close_from_outside);
+  start_up(file);
+  do_menu();
+  wait_for_song();
   shut_down();
   pc::dos_exit(0);
 }

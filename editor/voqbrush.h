@@ -11,6 +11,16 @@ namespace voqbrush {
 // unsaved commands to a recovery file and ends the process with status 0.
 [[noreturn]] void voqbrush_main(const char* file);
 
+// The steps of voqbrush_main, for the tests:
+// Start-up, up to the first menu: break handlers, patterns, display, buffers, sound, mouse,
+// the recovery-file note and `file` (when not null). Ends the process on a failure.
+void start_up(const char* file);
+// After the menu: waits, sleeping in small steps, until a song that still plays has ended.
+void wait_for_song();
+// Gives back what start-up took, in the reverse order (display, music buffer and timer service,
+// vectors, break flag); does nothing for what was not taken.
+void shut_down();
+
 // Reads the graphics library's last result; if it is an error, writes a bell through DOS and
 // ends the process with status 1.
 void check_gr();

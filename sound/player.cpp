@@ -27,6 +27,35 @@ uint16_t SND_data = 0;
 // Clock divisor of the loaded stream, restored after work at the standard clock rate.
 uint16_t qzx = 0;
 
+// What the stream last wrote to the key-on registers: 0xB0-0xB8 (key-on bit 0x20, block and
+// F-number high bits) and 0xBD (the percussion keys, bits 0-4), so a stop can release the
+// voices without changing their pitch.
+static uint8_t key_regs[9];
+static uint8_t rhythm_reg = 0;
+// Some voice may be keyed on (a key-on register was written since the last release).
+static bool keys_written = false;
+
+// Notes the stream's writes to the key-on registers.
+static void note_key_write(uint16_t reg, uint16_t value) {
+  if (reg >= 0xB0 && reg <= 0xB8) key_regs[reg - 0xB0] = static_cast<uint8_t>(value);
+  else if (reg == 0xBD) rhythm_reg = static_cast<uint8_t>(value);
+  else return;
+  keys_written = true;
+}
+
+// Keys off every channel and every percussion voice, as a song's own end does; what was
+// keyed on goes into its release instead of sounding until something else writes it.
+static void release_voices() {
+  if (!keys_written) return;
+  for (int ch = 0; ch < 9; ++ch) {
+    key_regs[ch] &= static_cast<uint8_t>(~0x20);
+    SndOutput(static_cast<uint16_t>(0xB0 + ch), key_regs[ch]);
+  }
+  rhythm_reg &= static_cast<uint8_t>(~0x1F);
+  SndOutput(0xBD, rhythm_reg);
+  keys_written = false;
+}
+
 unsigned TimeOut() {
   if (msRunning == 1) {
     do {
@@ -46,6 +75,7 @@ unsigned TimeOut() {
         x_delay = SND_data;
       } else {
         SndOutput(SND_adr, SND_data);  // only the low byte reaches the chip
+        note_key_write(SND_adr, SND_data);
       }
       num_ct = at + 3;
       if (num_ct >= t_ct - 3) msRunning = 0;
@@ -57,9 +87,14 @@ unsigned TimeOut() {
 }
 
 // The stop waits for a call of the clock routine under way to return: no group is still being
-// played from a buffer or position that is being replaced.
+// played from a buffer or position that is being replaced. A song stopped while it plays has
+// its voices released (the original left a held note sounding until something else wrote its
+// registers; every tool start replays the buffer, so a song is stopped and restarted often).
 void stop_music() {
-  WhenClkIdle([] { msRunning = 0; });
+  WhenClkIdle([] {
+    if (msRunning) release_voices();
+    msRunning = 0;
+  });
 }
 
 void start_music(int32_t start, int32_t end) {

@@ -45,8 +45,8 @@ unsigned TimeOut();
 // stops a stream that plays, sets up position, end mark and the stream's clock rate, and
 // sets msRunning last; the first group plays on the next tick.
 void start_music(int32_t start, int32_t end);
-// Stops the player where it is (the chip keeps what was written), once a call of TimeOut
-// under way has returned.
+// Stops the player where it is, once a call of TimeOut under way has returned; a stream that
+// was playing has its voices keyed off (the chip keeps its other registers).
 void stop_music();
 
 // Work at the standard clock rate (18.2 Hz) while a stream may play: with music possible,

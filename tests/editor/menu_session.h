@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/menu.h"
 #include "editor_fixture.h"
 #include "platform/machine/machine_parts.h"
 
@@ -17,6 +18,10 @@ class MenuTest : public EditorTest {
  protected:
   void SetUp() override {
     EditorTest::SetUp();
+    capture();
+  }
+  // Logs the console from now on, and the script's end throws.
+  void capture() {
     console().clear();
     times().clear();
     pc::console_set_tap([](int c) {

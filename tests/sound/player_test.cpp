@@ -7,7 +7,9 @@
 
 #include "fm/timer.h"
 #include "platform/machine/dos.h"
+#include "platform/audio/audio.h"
 #include "tests/sound/fixture.h"
+#include "tests/sound/measure.h"
 
 namespace {
 
@@ -156,6 +158,29 @@ TEST_F(SoundTest, StopWaitsForACallUnderWay) {
   clock_thread.join();
   EXPECT_EQ(running_during_call, 1);
   EXPECT_EQ(int(msRunning), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A song stopped while a note is held (as a tool's replay stops it before starting it again)
+// releases its voices: the held note fades instead of sounding on.
+TEST_F(SoundTest, StoppingAPlayingSongReleasesItsHeldNotes) {
+  // A 440 Hz sine on channel 0 keyed on, then a long wait before the song goes on.
+  load(stream(1193, {{0x20, 0x21}, {0x23, 0x21}, {0x40, 0x3F}, {0x43, 0x00}, {0x60, 0xF0}, {0x63, 0xF0},
+                     {0x80, 0x0F}, {0x83, 0x0F}, {0xC0, 0x00}, {0xA0, 0x44}, {0xB0, 0x32}, ticks(60000), {0x20, 0x21}, ticks(1)}, true));
+  pc::audio_open_memory();
+  voqbrush::start_music(2, voqbrush::midi_len - 1);
+  pc::delay(200);
+  ASSERT_EQ(int(msRunning), 1);
+  voqbrush::stop_music();
+  pc::delay(300);
+  pc::audio_close();
+  const auto s = widen(pc::audio_samples());
+  const size_t ms = 1193180 / 24 / 1000;
+  EXPECT_GT(rms(s, 100 * ms, 200 * ms), 1000);  // the note sounds while the song plays
+  EXPECT_LT(rms(s, 300 * ms, 500 * ms), 50);     // and is gone soon after the stop
 }
 
 }  // namespace

@@ -1,0 +1,179 @@
+// voqtool edit end to end: the editor's own start-up, menu and tools driven by a script in a
+// directory of its own; what it saves, the recovery file a close leaves, the script's errors,
+// and the example sessions.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class EditRunner : public testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/voqbrush-edit-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir_ = name;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  void put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+  std::string get(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool exists(const std::string& name) const { return fs::exists(path(name)); }
+
+  // Runs the script (text) in the directory with extra options; returns the exit status and
+  // keeps standard error in err_.
+  int edit(const std::string& script, const std::string& options = "") {
+    put("session.script", script);
+    const std::string cmd = std::string(VOQTOOL_PATH) + " edit " + path("session.script") + " --dir " + dir_ + " " +
+                            options + " 2>" + path("stderr.txt");
+    const int status = std::system(cmd.c_str());
+    err_ = get("stderr.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string dir_, err_;
+};
+
+// Menu rows (first column): Quit 0, Load 1, Save 2, Draw screen 4, Erase Last command 20.
+const std::string kLoad = "click 100 21\ntype \"in.voq\\r\"\n";
+const std::string kDraw = "click 100 63\nclick 320 175\n";
+// Erase-last: the removal on entry, the picture ended by a click, then a key leaves.
+const std::string kEraseLast = "click 100 287\nclick 320 175\nkey x\n";
+const std::string kQuit = "click 100 7\nclick 320 175 right\n";
+const std::string kPicture = "Hi\r\nI#C>1,15:L>0,0,100,100:A>3:";
+const std::string kErased = "Hi\r\nI#C>1,15:L>0,0,100,100:";
+
+TEST_F(EditRunner, LoadDrawEraseLastAndSaveByteForByte) {
+  put("in.voq", kPicture);
+  const std::string script = "wait 500\n" + kLoad + kDraw + kEraseLast + "click 100 35\ntype \"out.voq\\r\"\n" + kQuit;
+  EXPECT_EQ(edit(script, "--console-log " + path("console.log")), 0) << err_;
+  EXPECT_EQ(get("out.voq"), kErased);
+  EXPECT_EQ(get("in.voq"), kPicture);
+  EXPECT_FALSE(exists("voqbrush-recovered.voq"));
+  // The console saw the picture's text and the prompts.
+  const std::string console = get("console.log");
+  EXPECT_NE(console.find("Enter Filename to load -> in.voq"), std::string::npos);
+  EXPECT_NE(console.find("Hi"), std::string::npos);
+  EXPECT_NE(console.find("Last VOQ Command Erased."), std::string::npos);
+}
+
+TEST_F(EditRunner, UnsavedCommandsGoToARecoveryFileWhenTheWindowCloses) {
+  struct Case {
+    const char* what;
+    std::string ending;
+  };
+  const Case cases[] = {
+      {"closed by the script", "close\n"},
+      {"the script used up", ""},
+  };
+  for (const Case& c : cases) {
+    fs::remove(path("voqbrush-recovered.voq"));
+    put("in.voq", kPicture);
+    EXPECT_EQ(edit("wait 500\n" + kLoad + kEraseLast + c.ending), 0) << c.what;
+    EXPECT_EQ(get("voqbrush-recovered.voq"), kErased) << c.what;
+    EXPECT_NE(err_.find("voqbrush-recovered.voq"), std::string::npos) << c.what;
+  }
+}
+
+TEST_F(EditRunner, ARecoveryFileIsNeverOverwritten) {
+  put("voqbrush-recovered.voq", "older");
+  put("voqbrush-recovered-2.voq", "older still");
+  put("in.voq", kPicture);
+  EXPECT_EQ(edit("wait 500\n" + kLoad + kEraseLast + "close\n"), 0);
+  EXPECT_EQ(get("voqbrush-recovered.voq"), "older");
+  EXPECT_EQ(get("voqbrush-recovered-2.voq"), "older still");
+  EXPECT_EQ(get("voqbrush-recovered-3.voq"), kErased);
+  // At start the editor said that a recovery file lies there.
+  EXPECT_NE(err_.find("voqbrush-recovered.voq holds commands recovered"), std::string::npos) << err_;
+}
+
+TEST_F(EditRunner, NoRecoveryFileWhenNothingIsUnsaved) {
+  struct Case {
+    const char* what;
+    std::string script;
+  };
+  const Case cases[] = {
+      {"saved, then closed", "wait 500\n" + kLoad + kEraseLast + "click 100 35\ntype \"out.voq\\r\"\nclose\n"},
+      {"loaded and drawn only", "wait 500\n" + kLoad + kDraw + "close\n"},
+      {"nothing done", "wait 500\nclose\n"},
+  };
+  for (const Case& c : cases) {
+    put("in.voq", kPicture);
+    EXPECT_EQ(edit(c.script), 0) << c.what;
+    EXPECT_FALSE(exists("voqbrush-recovered.voq")) << c.what;
+    EXPECT_EQ(err_.find("recovered"), std::string::npos) << c.what << ": " << err_;
+  }
+}
+
+TEST_F(EditRunner, AMalformedLineIsReportedBeforeAnythingRuns) {
+  struct Case {
+    std::string script;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"wait 500\n# fine\n\nclick 100\n", "session.script:4:"},
+      {"move 1 2\nwait -5\n", "session.script:2:"},
+      {"down sideways\n", "session.script:1:"},
+      {"type \"unclosed\n", "session.script:1:"},
+      {"type \"bad \\q escape\"\n", "session.script:1:"},
+      {"key shift-f11\n", "session.script:1:"},
+      {"close now\n", "session.script:1:"},
+      {"jump 3\n", "session.script:1:"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(edit(c.script, "--console-log " + path("console.log")), 2) << c.script;
+    EXPECT_NE(err_.find(c.says), std::string::npos) << c.script << ": " << err_;
+    EXPECT_FALSE(exists("console.log")) << c.script;  // the editor never started
+  }
+}
+
+TEST_F(EditRunner, TheMachineOptionsReachTheStartUp) {
+  struct Case {
+    const char* options;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"--no-mouse", 1, "requires a Microsoft tm compatible MOUSE"},
+      {"--adapter ega128", 1, "Sorry, your graphics card is not supported."},
+      {"--adapter none", 1, "cannot be set up"},
+      {"--adapter ega256 --no-fm", 0, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(edit("wait 1500\n" + kQuit, std::string(c.options) + " --console-log " + path("console.log")), c.status)
+        << c.options;
+    EXPECT_NE(err_.find(c.says), std::string::npos) << c.options << ": " << err_;
+  }
+  EXPECT_NE(get("console.log").find("Adlib (tm) board not found!"), std::string::npos);
+}
+
+// The example sessions: each script and the exact file it must leave.
+TEST_F(EditRunner, ExampleSessions) {
+  const fs::path examples = fs::path(__FILE__).parent_path() / "examples";
+  for (const char* name : {"rectangle"}) {
+    std::ifstream in(examples / (std::string(name) + ".script"), std::ios::binary);
+    const std::string script(std::istreambuf_iterator<char>(in), {});
+    std::ifstream out(examples / (std::string(name) + ".OUT.VOQ"), std::ios::binary);
+    const std::string expected(std::istreambuf_iterator<char>(out), {});
+    fs::remove(path("OUT.VOQ"));
+    EXPECT_EQ(edit(script), 0) << name;
+    EXPECT_EQ(get("OUT.VOQ"), expected) << name;
+  }
+}
+
+}  // namespace
