@@ -238,6 +238,11 @@ def main():
         dst = os.path.join(work, "files", os.path.basename(f))
         shutil.copyfile(f, dst)
         pictures.append(os.path.basename(f))
+    # A scatter seeded from the time of day after a 1.2-second tone: the page must keep the same
+    # machine time as voqtool to draw the same dots.
+    with open(os.path.join(work, "files", "scatter_after_tone.voq"), "wb") as f:
+        f.write(b"I#n>0,440,1200,1:X>0,0,0,639,349,3000:")
+    pictures.append("scatter_after_tone.voq")
     with open(os.path.join(work, "files", "song.voq"), "wb") as f:
         f.write(music_file())
     with open(os.path.join(work, "files", "too_long.voq"), "wb") as f:
