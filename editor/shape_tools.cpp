@@ -47,8 +47,7 @@ void poly_draw() {
     if (b == 1) {
       hide_cursor();
       pc::setcolor(C_color[0]);
-      // The point is drawn in the write mode in effect: a marker (lines) follows XOR, so a
-      // marker held still in XOR mode flickers from poll to poll, as it did in the original.
+      // The point is drawn in the write mode in effect (a marker's lines follow XOR).
       if (p_marker[0] == 0) pc::putpixel(x, y, C_color[0]);
       else poly_marker(static_cast<int16_t>(x), static_cast<int16_t>(y));
       pc::moveto(x, y);
@@ -56,6 +55,12 @@ void poly_draw() {
       // the last command.
       cmd_store('P', static_cast<int16_t>(x), static_cast<int16_t>(y));
       show_cursor();
+      // A button held still plots nothing more until the pointer or the buttons change. The
+      // original plotted the same point again on every poll, which kept a core busy and made
+      // a marker in XOR mode flicker to whichever state the last poll left; what is recorded
+      // is the same. Keys are not read here, so they do not end the wait.
+      int wb = b, wx = x, wy = y;
+      wait_pointer_move(&wb, &wx, &wy);
     }
     // Neither the right button alone nor the keyboard does anything here.
   }

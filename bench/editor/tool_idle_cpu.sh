@@ -54,7 +54,12 @@ for tool in points lines rectangle bar bar3d circles ovals; do
   at 100 100
   sleep 0.5
   printf '%-9s waiting, no band:   %s\n' $tool "$(measure $pid)"
-  if [ $tool != points ]; then
+  if [ $tool = points ]; then
+    # The left button held still on a point.
+    at 120 120; sleep 0.2; xdotool mousedown 1; sleep 0.5
+    printf '%-9s button held still: %s\n' $tool "$(measure $pid)"
+    xdotool mouseup 1; sleep 0.2
+  else
     # The first click places the anchor, corner or centre; resting further on shows the band.
     at 300 175; sleep 0.2; click; sleep 0.2
     at 420 260
@@ -63,9 +68,10 @@ for tool in points lines rectangle bar bar3d circles ovals; do
   fi
   # A click that fixes the figure, so that what it records shows the clicks arrived.
   click; sleep 0.3
-  # Both buttons leave every tool (the bars on a second press).
+  # Both buttons leave every tool (the bars on a second press, held past their half-second
+  # wait in case the right button is seen first).
   for _ in 1 2; do
-    xdotool mousedown 1 mousedown 3; sleep 0.1; xdotool mouseup 1 mouseup 3; sleep 0.6
+    xdotool mousedown 3 mousedown 1; sleep 0.7; xdotool mouseup 1 mouseup 3; sleep 0.6
   done
   for _ in $(seq 30); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
   kill $pid 2>/dev/null && echo "$tool: did not leave on both buttons"

@@ -151,6 +151,18 @@ TEST_F(ShapeTools, PointDrawsThePixelOrTheMarkerInTheMarkerColour) {
   EXPECT_EQ(pixel(204, 104), 5);
   EXPECT_EQ(pixel(200, 100), 0);
   EXPECT_EQ(recorded(), "\r\nI#P>200,100:");
+  // In XOR mode a marker held still is drawn once, not again on every poll.
+  SetUp();
+  p_marker[0] = 4;
+  pc::setwritemode(pc::XOR_MODE);
+  move(200, 100);
+  down(0);
+  wait(777);
+  up(0);
+  both();
+  run_tool(*this, [] { poly_draw(); });
+  EXPECT_EQ(pixel(200, 96), 15);
+  EXPECT_EQ(recorded(), "\r\nI#P>200,100:");
 }
 
 TEST_F(ShapeTools, LineChainsRecordedForEachTable) {
