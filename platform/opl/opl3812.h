@@ -137,7 +137,6 @@ class Ym3812 {
     int32_t fb_mask;       // -1 with feedback, 0 without
     bool additive;         // connection bit: outputs added instead of FM
     int32_t add_mask;      // -1 additive (modulator heard), 0 FM (modulator modulates)
-    int32_t late_mod_mask; // -1 where the carrier takes the modulator's output of the sample before
   };
 
   // Register decoding (opl3812_registers.cpp).

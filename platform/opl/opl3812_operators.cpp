@@ -7,6 +7,7 @@
 // the mix (the die mutes it), though as a modulator its negative half still gives -1.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "platform/opl/opl3812.h"
 
@@ -208,7 +209,11 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
     if (keys_dirty_ || late_pending_) run = 1;  // a CSM key or a split write to finish
 
     // One melodic channel: the modulator (with feedback) and the carrier, FM or additive.
-    auto channel = [&t](Channel& c) -> int32_t {
+    // Measured against the renders of the die model: the carriers of channels 0-2 come round
+    // before their modulators in the chip's sample, so they are modulated by the modulator's
+    // output of the sample before; the other channels by that of the same sample. `late` says
+    // which kind a channel is, at compile time.
+    auto channel = [&t](Channel& c, auto late) -> int32_t {
       Operator& m = c.op[0];
       Operator& car = c.op[1];
       // The phase generators step before the operators read them.
@@ -216,7 +221,7 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
       car.phase = (car.phase + car.inc) & 0x7FFFF;
       int32_t fb = ((m.out + m.prev_out) >> c.fb_shift) & c.fb_mask;
       int32_t mo = operator_output(t, m.wave, (m.phase >> 9) + fb, m.att8);
-      int32_t mod = (m.out & c.late_mod_mask) | (mo & ~c.late_mod_mask);
+      int32_t mod = decltype(late)::value ? m.out : mo;
       m.prev_out = m.out;
       m.out = mo;
       int32_t co = operator_output(t, car.wave, (car.phase >> 9) + (mod & ~c.add_mask), car.att8);
@@ -225,7 +230,8 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
     if (!rhythm_) {
       for (size_t k = 0; k < run; k++, s++) {
         int32_t mix = 0;
-        for (int ch = 0; ch < 9; ch++) mix += channel(ch_[ch]);
+        for (int ch = 0; ch < 3; ch++) mix += channel(ch_[ch], std::true_type{});
+        for (int ch = 3; ch < 9; ch++) mix += channel(ch_[ch], std::false_type{});
         if (!(s & 1)) envelope_clock();
         else if (half_steps_due_) take_half_steps();
         if (out) out[i + k] = dac(mix);
@@ -234,7 +240,8 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
     } else {
       for (size_t k = 0; k < run; k++, s++) {
         int32_t mix = 0;
-        for (int ch = 0; ch < 6; ch++) mix += channel(ch_[ch]);
+        for (int ch = 0; ch < 3; ch++) mix += channel(ch_[ch], std::true_type{});
+        for (int ch = 3; ch < 6; ch++) mix += channel(ch_[ch], std::false_type{});
         for (int ch = 6; ch < 9; ch++)
           for (auto& o : ch_[ch].op) o.phase = (o.phase + o.inc) & 0x7FFFF;
         mix += rhythm_sample();

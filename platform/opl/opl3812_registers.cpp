@@ -206,10 +206,6 @@ void Ym3812::update_channel(int ch) {
   c.fb_mask = fb ? -1 : 0;
   c.additive = kCnt.get(regs_[0xC0 + ch]);
   c.add_mask = c.additive ? -1 : 0;
-  // Measured against the renders of the die model: the carriers of channels 0-2 come round
-  // before their modulators in the chip's sample, so they are modulated by the modulator's
-  // output of the sample before; the other channels by that of the same sample.
-  c.late_mod_mask = ch < 3 ? -1 : 0;
   update_op(ch, 0);
   update_op(ch, 1);
 }
