@@ -95,7 +95,10 @@ void edit_text() {
       if (entry[0] != 0) {
         // The text floats: drawn once, left on the screen while the pointer, the buttons and
         // the keyboard rest, then erased by drawing it again at the same place. The click
-        // that ends the wait is taken with the position of the poll that saw it.
+        // that ends the wait is taken with the position of the poll that saw it. Only the
+        // stroked fonts 1-4 draw in XOR: in font 0 the second drawing does not erase, and the
+        // text leaves a trail until the next replay, as the original's did (the text style
+        // dialog says "Fonts 1-4 will XOR").
         pc::outtextxy(x, y, entry);
         const int drawn_x = x, drawn_y = y;
         if (button == 0) wait_pointer_change(&button, &x, &y);
