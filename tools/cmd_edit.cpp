@@ -1,18 +1,7 @@
 // voqtool edit: runs voqbrush's own start-up, menu and tools on the headless machine in
-// virtual time, with the mouse and the keyboard driven by a script; the exit status is the
-// editor's. The script, one action a line ('#' starts a comment, blank lines are skipped),
-// each action starting when the one before has ended (times in virtual milliseconds):
-//   move X Y            pointer to (X, Y) in pixels of the current mode; then 200 ms
-//   down B, up B        press or release B (left, right, middle, both); then 100 ms
-//   click X Y [B]       move; 100 ms; down B; 100 ms; up B; 300 ms (B left if absent)
-//   type "TEXT"         one key a character, 30 ms apart (\r \n \t \b \e \xHH \\ \"); then 500 ms
-//   key NAME            one key (esc, enter, backspace, tab, space, up, down, left, right, home,
-//                       end, pgup, pgdn, ins, del, f1-f10, ctrl-c, ctrl-break, ctrl-s, ctrl-q,
-//                       or one character); then 300 ms
-//   wait MS             nothing happens for MS ms
-//   snapshot FILE.png   the picture the screen shows now, mouse cursor included
-//   close               the window is closed now
-// When the script is used up, 10 virtual seconds pass and then the window is closed.
+// virtual time, with the mouse and the keyboard driven by a script of timed actions (the
+// actions are listed in edit_help below); the exit status is the editor's. Every action queues
+// its input at the virtual time the action before it ended, before the editor starts.
 #include <unistd.h>
 
 #include <cerrno>
@@ -356,10 +345,33 @@ int run_edit(const Args& args) {
   voqbrush::voqbrush_main(nullptr);
 }
 
+std::string edit_help() {
+  return "Runs voqbrush's own start-up, menu and tools on the headless machine in virtual time, in\n"
+         "directory DIR (default: the current one; the script's file names are taken there too), with\n"
+         "the mouse and the keyboard driven by SCRIPT. The exit status is the editor's.\n"
+         "  --adapter A         vga (default), ega256, ega192, ega128, ega64, egamono or none\n"
+         "  --no-fm             no FM card;  --no-mouse: no mouse driver\n"
+         "  --console-log FILE  every byte the editor sends to the console, raw\n"
+         "\n"
+         "SCRIPT: one action a line, '#' starts a comment, blank lines are skipped; each action\n"
+         "starts when the one before has ended (times in virtual milliseconds from the start):\n"
+         "  move X Y            pointer to (X, Y) in pixels of the current mode; then 200 ms\n"
+         "  down B, up B        press or release B: left, right, middle or both; then 100 ms\n"
+         "  click X Y [B]       move; 100 ms; down B; 100 ms; up B; 300 ms (B: left)\n"
+         "  type \"TEXT\"         a key a character, 30 ms apart (\\r \\n \\t \\b \\e \\xHH \\\\ \\\"); then 500 ms\n"
+         "  key NAME            esc enter backspace tab space up down left right home end pgup pgdn\n"
+         "                      ins del f1-f10 ctrl-c ctrl-break ctrl-s ctrl-q, or one character; then 300 ms\n"
+         "  wait MS             nothing happens for MS ms\n"
+         "  snapshot FILE.png   the picture the screen shows now, mouse cursor included\n"
+         "  close               the window is closed now (unsaved commands go to a recovery file)\n"
+         "When the script is used up, 10 virtual seconds pass and then the window is closed.\n"
+         "A malformed line is reported with its number (status 2) before anything runs.\n";
+}
+
 const Registration reg({"edit",
                         "SCRIPT [--dir DIR] [--adapter A] [--no-fm] [--no-mouse] [--console-log FILE]: run the "
                         "editor headless, driven by a script",
-                        run_edit});
+                        run_edit, edit_help});
 
 }  // namespace
 }  // namespace voqtool

@@ -218,14 +218,17 @@ char* cgets_line(char* buf) {
   constexpr int kMaxLine = 127;
   int len = 0;
   for (;;) {
-    if (dos_line_input_break()) {
+    // A program with its own INT 23h handler (the editor's does nothing) has said that a break
+    // must not stop it: its prompts ignore Ctrl-C, with no "^C" and no fresh start of the line.
+    const bool own_handler = getvect(0x23) != dos_break_handler();
+    if (!own_handler && dos_line_input_break()) {
       len = 0;  // DOS starts the input again after a Ctrl-C its handler returned from
       continue;
     }
     KeyCode k = keyboard_wait_key();
     if (k.ascii == 3) {
       // Put it back in front for DOS's own check to find.
-      keyboard_push_front(k);
+      if (!own_handler) keyboard_push_front(k);
       continue;
     }
     if (k.ascii == '\r') {

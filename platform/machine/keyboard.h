@@ -49,7 +49,8 @@ int keyboard_pending();
 // there for the program's own key reads (no echo, no call).
 // Returns true when it acted on one.
 bool dos_check_break();
-// The same check in DOS's line input, which acts on a Ctrl-C whatever handler is installed.
+// The same check in DOS's line input, which acts on a Ctrl-C whatever handler is installed
+// (the line reader makes it only while DOS's own handler is there).
 bool dos_line_input_break();
 
 constexpr int kKeyboardBufferSize = 16;

@@ -162,10 +162,56 @@ TEST_F(EditRunner, TheMachineOptionsReachTheStartUp) {
   EXPECT_NE(get("console.log").find("Adlib (tm) board not found!"), std::string::npos);
 }
 
+// A picture whose replay takes time: ten sound effects, each followed by a line of text.
+std::string slow_picture() {
+  std::string s = "START";
+  for (int i = 0; i < 10; ++i) s += "\r\nI#b>5:\r\nT" + std::to_string(i);
+  return s + "END";
+}
+
+TEST_F(EditRunner, BreaksNeverEndTheEditorNorShowABreakMark) {
+  struct Case {
+    const char* what;
+    std::string script;
+    const char* shows;      // in the console
+    const char* not_shown;  // not in the console
+  };
+  const std::string quit_and_save = "click 100 35\ntype \"out.voq\\r\"\n" + kQuit;
+  const Case cases[] = {
+      {"at the menu", "wait 500\nkey ctrl-c\nkey ctrl-break\ntype \"\\x03\"\n" + kQuit, "Quit VOQ BRUSHER", "^C"},
+      {"in a prompt: ignored, the line goes on",
+       "wait 500\nclick 100 21\ntype \"in\"\nkey ctrl-c\nkey ctrl-break\ntype \".voq\\r\"\n" + quit_and_save,
+       "Enter Filename to load -> in.voq\r\n", "^C"},
+      {"during a replay: Ctrl-C ends it, after the keys typed before it",
+       "wait 500\nclick 100 21\ntype \"slow.voq\\r\"\nclick 100 63\nwait 200\ntype \"ab\\x03\"\nwait 60000\n"
+       "click 320 175\n" + quit_and_save,
+       "START\r\nT0", "T9END"},
+      {"during a replay: Ctrl-Break does not end it",
+       "wait 500\nclick 100 21\ntype \"slow.voq\\r\"\nclick 100 63\nwait 200\nkey ctrl-break\nwait 60000\n"
+       "click 320 175\n" + quit_and_save,
+       "T9END", "^C"},
+  };
+  put("in.voq", kPicture);
+  put("slow.voq", slow_picture());
+  for (const Case& c : cases) {
+    fs::remove(path("out.voq"));
+    EXPECT_EQ(edit(c.script, "--console-log " + path("console.log")), 0) << c.what;
+    const std::string console = get("console.log");
+    EXPECT_NE(console.find(c.shows), std::string::npos) << c.what;
+    EXPECT_EQ(console.find(c.not_shown), std::string::npos) << c.what;
+    EXPECT_EQ(console.find("^C"), std::string::npos) << c.what;
+    EXPECT_NE(console.find("Quit VOQ BRUSHER"), std::string::npos) << c.what;  // it ran on to the quit
+  }
+  // The prompt's name was typed whole: the loaded picture was saved again.
+  put("out.voq", "");
+  EXPECT_EQ(edit(cases[1].script), 0);
+  EXPECT_EQ(get("out.voq"), kPicture);
+}
+
 // The example sessions: each script and the exact file it must leave.
 TEST_F(EditRunner, ExampleSessions) {
   const fs::path examples = fs::path(__FILE__).parent_path() / "examples";
-  for (const char* name : {"rectangle"}) {
+  for (const char* name : {"rectangle", "colour-hollows"}) {
     std::ifstream in(examples / (std::string(name) + ".script"), std::ios::binary);
     const std::string script(std::istreambuf_iterator<char>(in), {});
     std::ifstream out(examples / (std::string(name) + ".OUT.VOQ"), std::ios::binary);

@@ -192,15 +192,16 @@ TEST(LineReader, EchoesEditsAndKeepsAt127) {
   EXPECT_STREQ(cgets_line(buf), "xy");
 }
 
-TEST(LineReader, CtrlCStartsTheLineAgainWhenTheHandlerReturns) {
+TEST(LineReader, CtrlCIsIgnoredWhileTheProgramHasItsOwnHandler) {
   start();
   static int calls = 0;
   calls = 0;
   setvect(0x23, [] { ++calls; });
   script_type(ms_cycles(1), "abc\x03" "de\r");
   char buf[200];
-  EXPECT_STREQ(cgets_line(buf), "de");
-  EXPECT_EQ(calls, 1);
+  EXPECT_STREQ(cgets_line(buf), "abcde");
+  EXPECT_EQ(calls, 0);
+  expect_cell(3, 0, 'd');  // no break mark
 }
 
 TEST(ConsoleGolden, ScreenOfText) {
