@@ -26,8 +26,12 @@ TEST_P(StyleDialog, RecordsTheChoice) {
   EXPECT_EQ(recorded(), line_of(c.recorded));
   pc::linesettingstype ls;
   pc::getlinesettings(&ls);
-  if (c.upattern >= 0) EXPECT_EQ(ls.upattern, static_cast<unsigned>(c.upattern));
-  if (c.thickness) EXPECT_EQ(ls.thickness, c.thickness);
+  if (c.upattern >= 0) {
+    EXPECT_EQ(ls.upattern, static_cast<unsigned>(c.upattern));
+  }
+  if (c.thickness) {
+    EXPECT_EQ(ls.thickness, c.thickness);
+  }
 }
 
 const StyleCase kStyleCases[] = {

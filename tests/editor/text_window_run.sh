@@ -26,7 +26,10 @@ export DISPLAY=:$(head -1 "$number") SDL_AUDIODRIVER=dummy
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
 cd "$work"
-"$voqbrush" >/dev/null 2>&1 &
+# Under AddressSanitizer: the libraries a window brings in (D-Bus, the X and GL drivers that
+# SDL loads) keep allocations until the process ends; the leak check is the headless tests'.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+"$voqbrush" >/dev/null 2>voqbrush.err &
 pid=$!
 win=$(xdotool search --sync --onlyvisible --name voqbrush | head -1)
 xdotool windowfocus --sync "$win" 2>/dev/null || true
@@ -57,5 +60,9 @@ for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 status=0
 wait $pid || status=$?
 pid=
-[ $status -eq 0 ] || { echo "text_window_run: voqbrush ended with status $status" >&2; exit 1; }
+if [ $status -ne 0 ]; then
+  echo "text_window_run: voqbrush ended with status $status" >&2
+  tail -40 voqbrush.err >&2
+  exit 1
+fi
 cat OUT.VOQ
