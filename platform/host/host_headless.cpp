@@ -94,7 +94,6 @@ class HeadlessBackend : public HostBackend {
       return false;
     }
     uint64_t now = machine_cycles();
-    mouse_host_events_begin();
     while (!script_queue().empty() && script_queue().front().at <= now) {
       // A buffer entry waits for room, as a typist waits for the program to take the keys;
       // everything after it waits too, so the order of input is kept.

@@ -242,7 +242,6 @@ class WebBackend : public HostBackend {
     bool any = false;
     int ints[4];
     char text[64];
-    mouse_host_events_begin();  // one batch: a click within it is held for the program to see
     for (;;) {
       const int kind = page_take_event(ints, text, sizeof text);
       if (kind == kNone) return any;

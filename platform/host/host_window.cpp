@@ -73,7 +73,6 @@ class WindowBackend : public HostBackend {
     if (gone_) return false;
     bool arrived = false;
     SDL_Event ev;
-    mouse_host_events_begin();
     // Sleep until an event comes when the program only polls: a millisecond at first, longer
     // the longer it stays idle (an event still wakes it at once).
     idle_pumps_ = idle ? idle_pumps_ + 1 : 0;
@@ -123,7 +122,7 @@ class WindowBackend : public HostBackend {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (std::getenv("SDL_VIDEODRIVER")) no_window();
     std::string why = !display && !wayland ? "there is no display (DISPLAY is not set)"
-                    : "the display " + std::string(display ? display : wayland) + " cannot be reached";
+                    : "the display " + std::string(display ? display : wayland) + " cannot be reached (" + SDL_GetError() + ")";
     no_window(why.c_str());
   }
 

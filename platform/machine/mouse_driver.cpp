@@ -53,13 +53,14 @@ static bool installed = false;
 static MouseState m;
 // Changes of the cursor's look or place, for the host.
 static uint64_t cursor_generation = 0;
-// The host's batches of events (one a pump), counted, and the batch in which each button last
-// went down.
-static uint64_t host_batch = 0;
-static uint64_t press_batch[3] = {0, 0, 0};
-// Buttons whose release came in the same batch as their press: the state still shows them down
-// until the program's next read of the buttons, so that a polling program sees the press (bit 0
-// left, 1 right, 2 middle). The release is already counted.
+// A release that comes this soon after its press (a quarter of a second of machine time), before
+// the program has read the buttons, is a click the program must still see.
+constexpr uint64_t kClickHoldCycles = kPitHz / 4;
+// Machine time at which each button last went down.
+static uint64_t press_at[3] = {0, 0, 0};
+// Buttons whose release came within kClickHoldCycles of their press, unread: the state still
+// shows them down until the program's next read of the buttons, so that a polling program sees
+// the press (bit 0 left, 1 right, 2 middle). The release is already counted.
 static int held_releases = 0;
 // Buttons whose press the program has not read yet.
 static int unread_presses = 0;
@@ -294,8 +295,6 @@ void mouse_host_place(int x, int y) {
   m.host_y = y;
 }
 
-void mouse_host_events_begin() { ++host_batch; }
-
 static void release_button(int button) {
   held_releases &= ~(1 << button);
   m.buttons &= ~(1 << button);
@@ -309,12 +308,12 @@ void mouse_host_button(int button, bool down) {
   bool hold = false;
   if (down) {
     m.buttons |= bit;
-    press_batch[button] = host_batch;
+    press_at[button] = machine_cycles();
     unread_presses |= bit;
-  } else if ((unread_presses & bit) && press_batch[button] == host_batch) {
-    // Pressed and released within one batch: a program that polls the state would never see
-    // the button down. It is counted and told to an event handler now; the state follows at
-    // the program's next read.
+  } else if ((unread_presses & bit) && machine_cycles() - press_at[button] < kClickHoldCycles) {
+    // A click between two reads (often within one pump of the host): a program that polls the
+    // state would never see the button down. It is counted and told to an event handler now;
+    // the state follows at the program's next read.
     hold = true;
     held_releases |= bit;
   } else {

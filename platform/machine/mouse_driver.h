@@ -28,13 +28,11 @@ void mouse_host_move(int x, int y);
 // The host pointer now lies at (x, y) because the program moved the cursor (function 4): no
 // motion of the hand, so the position stays as the program set it and nothing is counted.
 void mouse_host_place(int x, int y);
-// Button 0 left, 1 right, 2 middle went down or up. A release that comes in the same batch
-// of host events as its press, before the program has read the buttons, is held back until the
-// program's next read of them (functions 3, 5 and 6), so that a program that polls the button
-// state sees every click.
+// Button 0 left, 1 right, 2 middle went down or up. A release that comes within 250 ms of its
+// press, before the program has read the buttons, shows in the state only from the program's
+// next read of them (functions 3, 5 and 6), so that a program that polls the button state sees
+// every click.
 void mouse_host_button(int button, bool down);
-// The host starts handing over a batch of events (one pump).
-void mouse_host_events_begin();
 
 // What the monitor shows of the cursor.
 struct MouseCursorView {

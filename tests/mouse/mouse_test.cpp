@@ -339,7 +339,6 @@ TEST(MouseButtons, AHeldReleaseIsCountedAndToldAtOnce) {
   static std::vector<int> events;
   events.clear();
   set_subroutine(2 | 4, [](int ev, int buttons, int, int, int, int) { events.push_back(ev * 10 + buttons); });
-  pc::mouse_host_events_begin();
   pc::mouse_host_button(0, true);
   pc::mouse_host_button(0, false);
   EXPECT_EQ(events, (std::vector<int>{21, 40}));  // the handler sees the state after each
@@ -351,12 +350,12 @@ TEST(MouseButtons, AHeldReleaseIsCountedAndToldAtOnce) {
   EXPECT_EQ(now, 0);
 }
 
-TEST(MouseButtons, APressAndReleaseInSeparateBatchesAreNotHeld) {
+TEST(MouseButtons, AReleaseLongAfterAnUnreadPressIsNotHeld) {
+  // The program was not looking (a replay, a key loop): the old press is not shown later.
   start();
   mouse_init();
-  pc::mouse_host_events_begin();
   pc::mouse_host_button(0, true);
-  pc::mouse_host_events_begin();
+  pc::machine_wait_cycles(pc::ms_cycles(300));
   pc::mouse_host_button(0, false);
   int b, x, y;
   get_status(&b, &x, &y);

@@ -1,0 +1,377 @@
+// Real windows on a virtual X server (Xvfb), driven with xdotool: every way out of voqtool view
+// and demo ends cleanly with its status (a key, a window destroyed from outside, the X server
+// gone, a signal, no display at all), the window's size, and what a polling program sees of
+// clicks and of the driver's reset. Skipped when Xvfb or xdotool is not installed.
+//
+// The binary is also its own probe program: `window_tests --probe MODE` opens a window and
+// polls the mouse as a program does (see probe_main).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/graphics/graphics.h"
+#include "platform/machine/dos.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/mouse_driver.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool on_path(const char* program) {
+  std::string cmd = std::string("command -v ") + program + " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+// A child process with its standard output and error each in a file.
+struct Child {
+  pid_t pid = -1;
+  std::string out_path, err_path;
+};
+
+// Starts argv with the environment changed by env ("NAME=value" sets, "NAME" removes), and
+// with SIGINT and SIGQUIT at their defaults (a shell's background job has them ignored).
+Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& name) {
+  Child c;
+  c.out_path = ::testing::TempDir() + "/window_" + name + ".out";
+  c.err_path = ::testing::TempDir() + "/window_" + name + ".err";
+  std::vector<std::string> envs;
+  for (char** e = environ; *e; ++e) envs.push_back(*e);
+  for (const std::string& change : env) {
+    std::string key = change.substr(0, change.find('='));
+    std::erase_if(envs, [&](const std::string& e) { return e.compare(0, key.size() + 1, key + "=") == 0; });
+    if (change.find('=') != std::string::npos) envs.push_back(change);
+  }
+  std::vector<char*> args, envp;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (auto& e : envs) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 1, c.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&files, 2, c.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGQUIT);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  if (posix_spawnp(&c.pid, args[0], &files, &attr, args.data(), envp.data()) != 0) c.pid = -1;
+  posix_spawn_file_actions_destroy(&files);
+  posix_spawnattr_destroy(&attr);
+  return c;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// How a child ended: "exit N", "signal N", or "running" when it had not ended in time (it is
+// then killed).
+std::string wait_for(Child& c, std::chrono::milliseconds limit = 15000ms) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  for (;;) {
+    pid_t r = waitpid(c.pid, &status, WNOHANG);
+    if (r == c.pid) break;
+    if (std::chrono::steady_clock::now() > end) {
+      kill(c.pid, SIGKILL);
+      waitpid(c.pid, &status, 0);
+      return "running";
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+  return "signal " + std::to_string(WTERMSIG(status));
+}
+
+// Whether the child has not ended yet (without collecting it).
+bool still_running(const Child& c) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(c.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+// Waits until the child's standard output holds a line; false when it ends or takes too long.
+bool wait_for_output(const Child& c, const std::string& line, std::chrono::milliseconds limit = 15000ms) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (read_file(c.out_path).find(line) != std::string::npos) return true;
+    if (waitpid(c.pid, nullptr, WNOHANG) == c.pid) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+// A virtual X server of its own for each test.
+class RealWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::string fd = std::to_string(fds[1]);
+    // -noreset: the server would start again, refusing connections meanwhile, each time its
+    // last client leaves.
+    xvfb_ = spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, {},
+                  "xvfb");
+    close(fds[1]);
+    ASSERT_GT(xvfb_.pid, 0);
+    std::string number;
+    struct pollfd p = {fds[0], POLLIN, 0};
+    char ch;
+    while (poll(&p, 1, 5000) > 0 && read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display_ = ":" + number;
+    // Ready when it answers.
+    bool answers = false;
+    for (int i = 0; i < 100 && !answers; ++i) {
+      answers = !xdotool("getdisplaygeometry").empty();
+      if (!answers) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(answers) << "Xvfb does not answer on " << display_;
+  }
+  void TearDown() override {
+    if (xvfb_.pid > 0 && waitpid(xvfb_.pid, nullptr, WNOHANG) == 0) {
+      kill(xvfb_.pid, SIGTERM);
+      waitpid(xvfb_.pid, nullptr, 0);
+    }
+  }
+
+  Child start(const std::vector<std::string>& argv, const std::string& name) {
+    return spawn(argv, {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER"}, name);
+  }
+  // Runs xdotool on this display; its standard output.
+  std::string xdotool(const std::string& args) {
+    std::string cmd = "DISPLAY=" + display_ + " xdotool " + args + " 2>/dev/null";
+    std::string out;
+    if (FILE* f = popen(cmd.c_str(), "r")) {
+      char buf[256];
+      while (std::fgets(buf, sizeof buf, f)) out += buf;
+      pclose(f);
+    }
+    return out;
+  }
+  // The child's window, once it is shown ("" when it never is).
+  std::string window_of(const Child& c) {
+    for (int i = 0; i < 300; ++i) {
+      std::string w = xdotool("search --onlyvisible --pid " + std::to_string(c.pid));
+      if (!w.empty()) return w.substr(0, w.find('\n'));
+      std::this_thread::sleep_for(50ms);
+    }
+    return "";
+  }
+  void kill_server() {
+    kill(xvfb_.pid, SIGKILL);
+    waitpid(xvfb_.pid, nullptr, 0);
+    xvfb_.pid = -1;
+  }
+
+  Child xvfb_;
+  std::string display_;
+};
+
+const std::string kVoqtool = VOQTOOL_PATH;
+
+// This program, to start as a probe.
+std::string self_path() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+const std::string kPicture = std::string(SOURCE_DIR) + "/fuzz/corpus/shapes.voq";
+
+// How the window is left, and what the program must say and end with.
+struct WayOut {
+  const char* name;
+  bool demo;            // voqtool demo, else voqtool view
+  const char* action;   // key, destroy, server, or a signal's name
+  const char* status;
+  const char* said;     // a part of standard error ("" for nothing at all)
+};
+
+void PrintTo(const WayOut& w, std::ostream* os) { *os << w.name; }
+
+class WaysOut : public RealWindow, public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P(WaysOut, EndCleanlyWithTheirStatus) {
+  const WayOut& w = GetParam();
+  Child c = w.demo ? start({kVoqtool, "demo"}, w.name) : start({kVoqtool, "view", kPicture}, w.name);
+  ASSERT_GT(c.pid, 0);
+  std::string win = window_of(c);
+  ASSERT_FALSE(win.empty()) << read_file(c.err_path);
+  std::this_thread::sleep_for(300ms);  // the picture drawn, the program waiting for a key
+  std::string action = w.action;
+  if (action == "key") {
+    // A key typed while the replay still runs is taken by it: typed again until one ends the wait.
+    for (int i = 0; i < 50 && still_running(c); ++i) {
+      xdotool("windowfocus --sync " + win + " key x");
+      std::this_thread::sleep_for(200ms);
+    }
+  }
+  else if (action == "destroy") xdotool("windowclose " + win);
+  else if (action == "server") kill_server();
+  else kill(c.pid, action == "INT" ? SIGINT : action == "TERM" ? SIGTERM : SIGHUP);
+  EXPECT_EQ(wait_for(c), w.status);
+  std::string err = read_file(c.err_path);
+  if (*w.said) EXPECT_NE(err.find(w.said), std::string::npos) << err;
+  else EXPECT_EQ(err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ViewAndDemo, WaysOut,
+    ::testing::Values(WayOut{"ViewKey", false, "key", "exit 0", ""}, WayOut{"DemoKey", true, "key", "exit 0", ""},
+                      WayOut{"ViewWindowDestroyed", false, "destroy", "exit 1", "the window is gone"},
+                      WayOut{"DemoWindowDestroyed", true, "destroy", "exit 1", "the window is gone"},
+                      WayOut{"ViewServerGone", false, "server", "exit 1", "the window is gone"},
+                      WayOut{"ViewSigint", false, "INT", "exit 130", ""},
+                      WayOut{"ViewSigterm", false, "TERM", "exit 143", ""},
+                      WayOut{"ViewSighup", false, "HUP", "exit 129", ""},
+                      WayOut{"DemoSigterm", true, "TERM", "exit 143", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NoDisplay, OneLineAndStatus1) {
+  for (const char* display : {"", ":97"}) {
+    std::vector<std::string> env = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
+    env.push_back(*display ? std::string("DISPLAY=") + display : std::string("DISPLAY"));
+    Child c = spawn({kVoqtool, "view", kPicture}, env, "nodisplay");
+    ASSERT_GT(c.pid, 0);
+    EXPECT_EQ(wait_for(c), "exit 1") << display;
+    std::string err = read_file(c.err_path);
+    EXPECT_EQ(err.rfind("cannot open a window: ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  }
+}
+
+TEST_F(RealWindow, OpensAtTheLargestWholeMultipleThatFits) {
+  Child c = start({kVoqtool, "demo"}, "size");
+  std::string win = window_of(c);
+  ASSERT_FALSE(win.empty()) << read_file(c.err_path);
+  // 1280x1024 takes 2 x 640x480 with room for a title bar.
+  EXPECT_NE(xdotool("getwindowgeometry " + win).find("Geometry: 1280x960"), std::string::npos);
+  kill(c.pid, SIGTERM);
+  EXPECT_EQ(wait_for(c), "exit 143");
+}
+
+TEST_F(RealWindow, APollingProgramSeesEveryClick) {
+  Child c = start({self_path(), "--probe", "clicks"}, "clicks");
+  ASSERT_TRUE(wait_for_output(c, "ready")) << read_file(c.err_path);
+  std::string win = window_of(c);
+  ASSERT_FALSE(win.empty()) << read_file(c.err_path);
+  // SDL drops a click that comes within a few milliseconds of the window getting the focus:
+  // the probe counts from a key, which comes after the focus.
+  xdotool("windowfocus --sync " + win + " mousemove --window " + win + " 300 200 key s");
+  ASSERT_TRUE(wait_for_output(c, "counting"));
+  std::this_thread::sleep_for(50ms);
+  xdotool("click --repeat 20 --delay 30 1");
+  std::this_thread::sleep_for(200ms);
+  xdotool("windowfocus --sync " + win + " key x");
+  EXPECT_EQ(wait_for(c), "exit 0");
+  EXPECT_NE(read_file(c.out_path).find("clicks 20"), std::string::npos) << read_file(c.out_path);
+}
+
+TEST_F(RealWindow, TheDriversResetPutsThePointerInTheMiddle) {
+  Child c = start({self_path(), "--probe", "reset"}, "reset");
+  std::string win = window_of(c);
+  ASSERT_FALSE(win.empty()) << read_file(c.err_path);
+  xdotool("mousemove --window " + win + " 10 10");
+  std::this_thread::sleep_for(100ms);
+  xdotool("windowfocus --sync " + win + " key r");  // the probe resets the driver
+  ASSERT_TRUE(wait_for_output(c, "reset done")) << read_file(c.err_path);
+  std::this_thread::sleep_for(100ms);
+  // The window's middle on the screen, against where the pointer is.
+  std::string geometry = xdotool("getwindowgeometry --shell " + win);
+  auto value = [&](const char* key) {
+    size_t at = geometry.find(std::string(key) + "=");
+    return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + std::strlen(key) + 1);
+  };
+  std::string where = xdotool("getmouselocation --shell");
+  auto at = [&](const char* key) {
+    size_t p = where.find(std::string(key) + "=");
+    return p == std::string::npos ? -1 : std::atoi(where.c_str() + p + std::strlen(key) + 1);
+  };
+  EXPECT_NEAR(at("X"), value("X") + value("WIDTH") / 2, 2) << geometry << where;
+  EXPECT_NEAR(at("Y"), value("Y") + value("HEIGHT") / 2, 2) << geometry << where;
+  xdotool("windowfocus --sync " + win + " key x");
+  EXPECT_EQ(wait_for(c), "exit 0");
+}
+
+// ---- The probe program ----
+
+
+// clicks: from an 's' on, counts the presses a loop of state reads (function 3) sees until
+// another key comes.
+// reset: resets the driver when 'r' is typed, until another key comes.
+int probe_main(const std::string& mode) {
+  pc::MachineConfig config;
+  config.time = pc::TimeMode::Real;
+  config.backend = pc::Backend::Window;
+  pc::machine_reset(config);
+  int driver = pc::VGA, graphics_mode = pc::VGAHI;
+  pc::initgraph(&driver, &graphics_mode, "");
+  pc::MouseRegs r;
+  r.ax = 0;
+  pc::int33(r);
+  r.ax = 1;
+  pc::int33(r);
+  std::printf("ready\n");
+  std::fflush(stdout);
+  int clicks = 0, last = 0;
+  for (;;) {
+    r.ax = 3;
+    pc::int33(r);
+    if ((r.bx & 1) && !(last & 1)) ++clicks;
+    last = r.bx;
+    if (!pc::kbhit()) continue;
+    int key = pc::getch();
+    if (mode == "clicks" && key == 's') {
+      clicks = 0;
+      std::printf("counting\n");
+      std::fflush(stdout);
+      continue;
+    }
+    if (mode == "reset" && key == 'r') {
+      r.ax = 0;
+      pc::int33(r);
+      std::printf("reset done\n");
+      std::fflush(stdout);
+      continue;
+    }
+    break;
+  }
+  if (mode == "clicks") std::printf("clicks %d\n", clicks);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--probe") return probe_main(argv[2]);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
