@@ -14,11 +14,14 @@ for tool in Xvfb xdotool; do
 done
 [ -x "$probe" ] || { echo "tool_idle_cpu: build $probe first"; exit 1; }
 
-display=:$((90 + RANDOM % 100))
-Xvfb $display -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# The server picks a free display itself and writes its number, so parallel runs never meet.
+number=$(mktemp)
+Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$number" >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-export DISPLAY=$display SDL_AUDIODRIVER=dummy
+trap 'kill $xvfb 2>/dev/null || true; rm -f "$number"' EXIT
+for _ in $(seq 100); do [ -s "$number" ] && break; sleep 0.05; done
+[ -s "$number" ] || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=:$(head -1 "$number") SDL_AUDIODRIVER=dummy
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
 ticks=$(getconf CLK_TCK)

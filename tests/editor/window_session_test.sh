@@ -10,17 +10,20 @@ for tool in Xvfb xdotool; do
 done
 
 dir=$(mktemp -d)
-display=:$((200 + RANDOM % 200))
-Xvfb $display -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# The server picks a free display itself and writes its number, so parallel runs never meet.
+number=$(mktemp)
+Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$number" >/dev/null 2>&1 &
 xvfb=$!
 editor=
 cleanup() {
   [ -n "$editor" ] && kill $editor 2>/dev/null || true
   kill $xvfb 2>/dev/null || true
-  rm -rf "$dir"
+  rm -rf "$dir" "$number"
 }
 trap cleanup EXIT
-export DISPLAY=$display SDL_AUDIODRIVER=dummy
+for _ in $(seq 100); do [ -s "$number" ] && break; sleep 0.05; done
+[ -s "$number" ] || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=:$(head -1 "$number") SDL_AUDIODRIVER=dummy
 # In a sanitizer build: the X and D-Bus libraries under SDL keep allocations to the end, which
 # the leak checker would report as the editor's.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
