@@ -73,7 +73,11 @@
           ch.port2.postMessage(0);
         });
       },
-      takeEvent() { return host.events.shift(); },
+      // The oldest event, unless it is a key and keys are not taken now.
+      takeEvent(takeKeys) {
+        if (!takeKeys && host.events.length && host.events[0].kind === 1) return undefined;
+        return host.events.shift();
+      },
       // The machine's count of queued events, in its memory (an index into HEAP32).
       attach(index) { host.pendingIndex = index; },
       queue(event) {

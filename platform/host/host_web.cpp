@@ -40,10 +40,10 @@ EM_ASYNC_JS(void, page_next_frame, (), { await Module.voqPage.nextFrame(); });
 // Resolves as soon as the browser has run its waiting tasks (input, painting).
 EM_ASYNC_JS(void, page_yield, (), { await Module.voqPage.yieldToPage(); });
 EM_JS(double, page_now_ms, (), { return performance.now(); });
-// Takes the oldest input event: its kind (0 when none), up to four numbers into ints and its
-// text into text.
-EM_JS(int, page_take_event, (int* ints, char* text, int text_size), {
-  const e = Module.voqPage.takeEvent();
+// Takes the oldest input event: its kind (0 when none, or when it is a key and keys are not
+// taken now), up to four numbers into ints and its text into text.
+EM_JS(int, page_take_event, (int* ints, char* text, int text_size, int take_keys), {
+  const e = Module.voqPage.takeEvent(take_keys);
   if (!e) return 0;
   for (let i = 0; i < 4; ++i) HEAP32[(ints >> 2) + i] = e.ints[i] | 0;
   stringToUTF8(e.text || "", text, text_size);
@@ -243,8 +243,14 @@ class WebBackend : public HostBackend {
     int ints[4];
     char text[64];
     for (;;) {
-      const int kind = page_take_event(ints, text, sizeof text);
-      if (kind == kNone) return any;
+      // Keys wait in the page while the keyboard buffer is full: the page's frames can bring
+      // a burst of them at once, faster than any typist.
+      const bool room = keyboard_pending() < kKeyboardBufferSize;
+      const int kind = page_take_event(ints, text, sizeof text, room ? 1 : 0);
+      if (kind == kNone) {
+        if (!room) page_pending = 1;  // look again at the next poll
+        return any;
+      }
       any = true;
       switch (kind) {
         case kKey: key(text, ints[0]); break;

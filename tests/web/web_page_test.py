@@ -146,8 +146,18 @@ class Browser:
     # Keys the tests type: name -> (key, code, text, Windows key code).
     KEYS = {"Enter": ("Enter", "Enter", "\r", 13), "ArrowLeft": ("ArrowLeft", "ArrowLeft", "", 37)}
 
+    def burst(self, keys):
+        """Puts key presses (as type takes them) on the page all at once, faster than the
+        machine takes them: more than its keyboard buffer holds (16) wait in the page."""
+        presses = []
+        for k in keys:
+            key, code = (self.KEYS[k][0], self.KEYS[k][1]) if k in self.KEYS else (k, "Key" + k.upper())
+            presses.append({"key": key, "code": code})
+        self.evaluate("for (const p of %s) window.dispatchEvent(new KeyboardEvent('keydown', p))"
+                      % json.dumps(presses))
+
     def type(self, keys):
-        """Types keys (single characters or names of KEYS) as a person does, one by one."""
+        """Types keys (single characters or names of KEYS) as the keyboard sends them."""
         for k in keys:
             if k in self.KEYS:
                 key, code, text, vk = self.KEYS[k]
@@ -160,8 +170,6 @@ class Browser:
             self.call("Input.dispatchKeyEvent", session=True, **down)
             self.call("Input.dispatchKeyEvent", session=True, type="keyUp", key=key, code=code,
                       windowsVirtualKeyCode=vk)
-            # At a typist's pace: the machine's keyboard buffer holds 16 keys.
-            time.sleep(0.02)
 
     def wait_for(self, condition, seconds):
         return self.evaluate(
@@ -207,13 +215,13 @@ def music_file():
     return b"I#N>1,%d,%d," % (n // 1000, n % 1000) + stream
 
 
-# Files of the picture set that wait for input: the keys typed on the page once it waits, and
-# the same keys for voqtool render --keys (a cursor key as 0 and its scan code). render has its
-# keys waiting from the start, so the replay driver's key test after the group's 'I' takes the
-# first of them: a spare '.' goes first.
+# Files of the picture set that wait for input: the keys typed on the page once it waits (in a
+# burst or as the keyboard sends them), and the same keys for voqtool render --keys (a cursor
+# key as 0 and its scan code). render has its keys waiting from the start, so the replay
+# driver's key test after the group's 'I' takes the first of them: a spare '.' goes first.
 INPUT = {
-    "input.voq": (["a", "b", "Enter", "x"], ".ab\\rx"),
-    "zones.voq": (["ArrowLeft"] * 60 + ["Enter"], "." + "\\x00K" * 60 + "\\r"),
+    "input.voq": (["a", "b", "Enter", "x"], False, ".ab\\rx"),
+    "zones.voq": (["ArrowLeft"] * 60 + ["Enter"], True, "." + "\\x00K" * 60 + "\\r"),
 }
 
 
@@ -274,11 +282,11 @@ def main():
         # Same pictures as voqtool render. Files that ask for input get keys typed on the page
         # and the same keys with --keys.
         for name in pictures:
-            page_keys, render_keys = INPUT.get(name, ([], ""))
+            page_keys, in_a_burst, render_keys = INPUT.get(name, ([], False, ""))
             browser.open(base + "?file=../files/" + name)
             if page_keys:
                 browser.wait_for("window.voqViewer.running", 20)
-                browser.type(page_keys)
+                (browser.burst if in_a_burst else browser.type)(page_keys)
             ended = browser.wait_for("window.voqViewer.ended || window.voqViewer.error", 30)
             error = browser.evaluate("window.voqViewer.error")
             if not ended or error:
