@@ -90,6 +90,23 @@ TEST_F(EditRunner, UnsavedCommandsGoToARecoveryFileWhenTheWindowCloses) {
   }
 }
 
+TEST_F(EditRunner, ASignalWritesTheRecoveryFileAndEndsWithStatusZero) {
+  for (const char* signal : {"TERM", "HUP", "INT"}) {
+    fs::remove(path("voqbrush-recovered.voq"));
+    put("in.voq", kPicture);
+    put("session.script", "wait 500\n" + kLoad + kEraseLast + "wait 100000000\n");
+    // The session runs in virtual time, far ahead of the half second before the signal.
+    // Job control, so that the background session does not start with SIGINT ignored.
+    const std::string cmd = "bash -c 'set -m; " + std::string(VOQTOOL_PATH) + " edit " + path("session.script") + " --dir " +
+                            dir_ + " 2>" + path("stderr.txt") + " & pid=$!; sleep 0.5; kill -" + signal +
+                            " $pid; wait $pid' 2>/dev/null";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << signal;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << signal << ": " << get("stderr.txt");
+    EXPECT_EQ(get("voqbrush-recovered.voq"), kErased) << signal;
+  }
+}
+
 TEST_F(EditRunner, ARecoveryFileIsNeverOverwritten) {
   put("voqbrush-recovered.voq", "older");
   put("voqbrush-recovered-2.voq", "older still");
