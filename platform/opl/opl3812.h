@@ -160,7 +160,7 @@ class Ym3812 {
 
   // Operators, rhythm and mixing (opl3812_operators.cpp).
   void generate_run(int16_t* out, size_t n);
-  int32_t rhythm_sample();
+  int32_t rhythm_sample(uint32_t hh_phase_before, uint32_t cy_phase_before);
   void step_noise();
   void catch_up_noise();
   void refresh_vibrato();

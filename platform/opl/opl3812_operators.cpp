@@ -126,7 +126,9 @@ void Ym3812::catch_up_noise() {
   for (; noise_steps_; noise_steps_--) step_noise();
 }
 
-int32_t Ym3812::rhythm_sample() {
+// hh_phase_before and cy_phase_before: the hi-hat's and the cymbal's phase accumulators as they
+// stood before this sample's step.
+int32_t Ym3812::rhythm_sample(uint32_t hh_phase_before, uint32_t cy_phase_before) {
   const OplTables& t = opl_tables();
   auto att = [](const Operator& o) { return o.att8; };
 
@@ -143,19 +145,29 @@ int32_t Ym3812::rhythm_sample() {
       operator_output(t, bc.wave, (bc.phase >> 9) + (bd.additive ? 0 : mo), att(bc)) & bc.heard_mask;
 
   // Hi-hat, snare and cymbal take their phases from bits of the hi-hat's and the cymbal's
-  // phase generators and the noise bit.
+  // phase generators and the noise bit. Measured against the renders of the die model (the
+  // drums' levels together, which depend on how their signs line up): the hi-hat reads its own
+  // phase of this sample but the cymbal's of the sample before; the snare and the cymbal read
+  // both generators as they stood the sample before, and the snare takes the noise bit of the
+  // sample before.
   Operator& hh = ch_[7].op[0];
   Operator& sd = ch_[7].op[1];
   Operator& tt = ch_[8].op[0];
   Operator& cy = ch_[8].op[1];
   uint32_t hp = hh.phase >> 9;
-  uint32_t cp = cy.phase >> 9;
+  uint32_t hp_before = hh_phase_before >> 9;
+  uint32_t cp_before = cy_phase_before >> 9;
   auto bit = [](uint32_t v, int n) { return (v >> n) & 1; };
-  uint32_t rm = (bit(hp, 2) ^ bit(hp, 7)) | (bit(hp, 3) ^ bit(cp, 5)) | (bit(cp, 3) ^ bit(cp, 5));
+  auto rm = [&bit](uint32_t h, uint32_t c) {
+    return (bit(h, 2) ^ bit(h, 7)) | (bit(h, 3) ^ bit(c, 5)) | (bit(c, 3) ^ bit(c, 5));
+  };
+  uint32_t rm_hh = rm(hp, cp_before);
+  uint32_t rm_cy = rm(hp_before, cp_before);
   uint32_t noise = noise_ & 1;
-  uint32_t hh_phase = (rm << 9) | ((rm ^ noise) ? 0xD0 : 0x34);
-  uint32_t sd_phase = (bit(hp, 8) << 9) | ((bit(hp, 8) ^ noise) << 8);
-  uint32_t cy_phase = (rm << 9) | 0x100;
+  uint32_t noise_before = (noise_ >> 1) & 1;
+  uint32_t hh_phase = (rm_hh << 9) | ((rm_hh ^ noise) ? 0xD0 : 0x34);
+  uint32_t sd_phase = (bit(hp_before, 8) << 9) | ((bit(hp_before, 8) ^ noise_before) << 8);
+  uint32_t cy_phase = (rm_cy << 9) | 0x100;
 
   int32_t ho = operator_output(t, hh.wave, hh_phase, att(hh));
   hh.prev_out = hh.out;
@@ -242,9 +254,11 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
         int32_t mix = 0;
         for (int ch = 0; ch < 3; ch++) mix += channel(ch_[ch], std::true_type{});
         for (int ch = 3; ch < 6; ch++) mix += channel(ch_[ch], std::false_type{});
+        uint32_t hh_before = ch_[7].op[0].phase;
+        uint32_t cy_before = ch_[8].op[1].phase;
         for (int ch = 6; ch < 9; ch++)
           for (auto& o : ch_[ch].op) o.phase = (o.phase + o.inc) & 0x7FFFF;
-        mix += rhythm_sample();
+        mix += rhythm_sample(hh_before, cy_before);
         step_noise();
         if (!(s & 1)) envelope_clock();
         else if (half_steps_due_) take_half_steps();

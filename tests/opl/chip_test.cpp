@@ -364,6 +364,43 @@ TEST(Ym3812Rhythm, DrumsSoundOnlyInRhythmModeAndHiHatIsNoise) {
   EXPECT_NE(hihat, hihat2);
 }
 
+// Drums keyed together add about as unrelated noises (their powers add): the snare takes the
+// noise bit and the hi-hat's phase of the sample before the hi-hat's, and the cymbal both phase
+// generators of the sample before, so their signs do not line up with the hi-hat's (here 0.1 and
+// 0.3 dB above the powers' sum). Lined up on one sample they came out 1.1 and 1.4 dB above it,
+// and the drum passages of a song up to 1.4 dB louder than on the die.
+TEST(Ym3812Rhythm, DrumsKeyedTogetherAddAsUnrelatedNoises) {
+  struct Case { const char* name; uint8_t drums; };
+  const Case pairs[] = {{"hi-hat and snare", 0x09}, {"hi-hat and cymbal", 0x03}};
+  // Channel 7 (hi-hat modulator, snare carrier) and 8 (tom, cymbal) as a song sets them, keyed by
+  // register 0xBD; the power of 8192 samples after the key, without the constant part.
+  auto power = [](uint8_t drums) {
+    Ym3812 chip;
+    const std::pair<int, int> regs[] = {
+        {0x31, 0x0C}, {0x51, 0x00}, {0x71, 0xF8}, {0x91, 0xB5},   // hi-hat
+        {0x34, 0x00}, {0x54, 0x00}, {0x74, 0xF7}, {0x94, 0x37},   // snare
+        {0x35, 0x01}, {0x55, 0x00}, {0x75, 0xF5}, {0x95, 0x35},   // cymbal
+        {0xA7, 0xC0}, {0xB7, 0x0D}, {0xA8, 0x60}, {0xB8, 0x09}, {0xBD, 0x20}};
+    for (auto [r, v] : regs) chip.write(static_cast<uint8_t>(r), static_cast<uint8_t>(v));
+    render(chip, 1000);
+    chip.write(0xBD, 0x20 | drums);
+    auto x = render(chip, 8192);
+    double mean = 0;
+    for (int16_t v : x) mean += v;
+    mean /= x.size();
+    double p = 0;
+    for (int16_t v : x) p += (v - mean) * (v - mean);
+    return p / x.size();
+  };
+  for (const Case& c : pairs) {
+    double apart = 0;
+    for (uint8_t bit = 1; bit < 0x20; bit <<= 1)
+      if (c.drums & bit) apart += power(bit);
+    double together = power(c.drums);
+    EXPECT_NEAR(10 * std::log10(together / apart), 0.0, 0.5) << c.name;
+  }
+}
+
 TEST(Ym3812Rhythm, BassDrumCountsTwiceAndKeysBothOperators) {
   auto bass = [](bool rhythm) {
     Ym3812 chip;
