@@ -31,8 +31,10 @@
     startedMs: 0,
     endedMs: 0,
     firstPictureMs: 0,
-    audioSamples: 0,
+    audioSamples: 0,  // samples the machine made
     audioPeak: 0,
+    audioPlayed: 0,   // samples handed to the page's audio output (after the first touch)
+    audioState() { return sound.ctx ? sound.ctx.state + (sound.node && sound.node.port ? " worklet" : " script") : "none"; },
     // The picture without the cursor: { width, height, rgba (base64) }.
     picturePixels() {
       const ctx = picture.getContext("2d");
@@ -141,7 +143,7 @@
     if (current) current.stopped = true;
     current = null;
     clearError();
-    Object.assign(viewer, { name, running: false, ended: false, startedMs: 0, endedMs: 0, firstPictureMs: 0, audioSamples: 0, audioPeak: 0 });
+    Object.assign(viewer, { name, running: false, ended: false, startedMs: 0, endedMs: 0, firstPictureMs: 0, audioSamples: 0, audioPeak: 0, audioPlayed: 0 });
     nameLine.textContent = name;
     hint.hidden = true;
     const host = makeHost();
@@ -287,6 +289,7 @@
     },
     play(samples) {
       if (!this.ctx || this.ctx.state !== "running" || !this.node) return;
+      viewer.audioPlayed += samples.length;
       const f = new Float32Array(samples.length);
       for (let i = 0; i < samples.length; ++i) f[i] = samples[i] / 32768;
       if (this.node.port) {

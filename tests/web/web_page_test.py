@@ -330,6 +330,12 @@ def main():
         took = browser.evaluate(replay_ms)
         check(took >= 1000, "tone.voq: a 1000 ms tone took %d ms" % took)
         check(browser.evaluate("window.voqViewer.audioPeak") > 2000, "tone.voq: the speaker was not heard")
+        # The sound reaches Web Audio once the page has been touched (as browsers require).
+        check(browser.evaluate("window.voqViewer.audioState()") == "none", "tone.voq: sound started untouched")
+        browser.type(["x"])
+        started = browser.wait_for("window.voqViewer.audioState() === 'running worklet'", 10)
+        check(started, "tone.voq: sound after a key: %s" % browser.evaluate("window.voqViewer.audioState()"))
+        check(browser.wait_for("window.voqViewer.audioPlayed > 0", 10), "tone.voq: nothing played after a key")
         # Switching the line to instant during a replay finishes what is left at once (the
         # line would take 10 seconds).
         browser.open(base + "?speed=2400&file=../files/text_2400.voq")
