@@ -1,6 +1,8 @@
 // voqtool's headless replays: arguments, keys, start-up and the limit of virtual time.
 #include "tools/replay_setup.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -127,18 +129,17 @@ bool parse_replay_args(const Args& args, ReplayArgs& replay, std::initializer_li
 }
 
 bool check_replay_input(const char* command, const std::string& file) {
-  long long size = pc::regular_file_size(file);
-  if (size < 0) {
-    // Open it to learn why it is no file (missing, no permission, a directory).
-    FILE* f = std::fopen(file.c_str(), "rb");
-    int error = f ? EISDIR : errno;
-    if (f) std::fclose(f);
+  struct stat st;
+  int error = stat(file.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (error) {
     std::fprintf(stderr, "voqtool %s: cannot read %s: %s\n", command, file.c_str(), std::strerror(error));
     return false;
   }
   // The replay is the editor's: it loads what its command buffer holds. A converted song can
   // be longer (the terminal plays it as it arrives); the replay then stops where the load did,
-  // which is said here since the editor's own message goes to its screen.
+  // which is said here since the editor's own message goes to its screen. (A pipe or a device
+  // has no size: it is read as far as the buffer goes.)
+  long long size = S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : -1;
   if (size > static_cast<long long>(voqbrush::kFileMaxBytes))
     std::fprintf(stderr,
                  "voqtool %s: %s is %lld bytes; the editor loads only the first %lu, so the rest is not "
