@@ -347,6 +347,41 @@ def main():
         took = browser.evaluate(replay_ms)
         check(300 <= took < 5000, "text_2400.voq switched to instant after 300 ms took %d ms" % took)
 
+        # The other ways to open a file: the file picker and dropping one on the page; the PNG
+        # download holds the picture as voqtool render writes it.
+        lines = os.path.join(work, "files", "lines.voq")
+        shutil.copyfile(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fuzz", "corpus",
+                                     "lines.voq"), lines)
+        browser.open(base)
+        doc = browser.call("DOM.getDocument", session=True)["root"]["nodeId"]
+        picker = browser.call("DOM.querySelector", session=True, nodeId=doc, selector="#open")["nodeId"]
+        browser.call("DOM.setFileInputFiles", session=True, nodeId=picker, files=[lines])
+        check(browser.wait_for("window.voqViewer.ended && window.voqViewer.name === 'lines.voq'", 20),
+              "file picker: lines.voq did not replay")
+        downloads = os.path.join(work, "downloads")
+        os.makedirs(downloads)
+        browser.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads)
+        browser.evaluate("document.getElementById('png').click()")
+        saved = os.path.join(downloads, "lines.png")
+        for _ in range(100):
+            if os.path.exists(saved):
+                break
+            time.sleep(0.1)
+        render_png = os.path.join(work, "lines.render.png")
+        subprocess.run([args.voqtool, "render", lines, "-o", render_png], check=True)
+        check(os.path.exists(saved) and read_png_rgb(saved) == read_png_rgb(render_png),
+              "PNG download: lines.png missing or not the picture voqtool render writes")
+        browser.evaluate("(() => { const dt = new DataTransfer();"
+                         " dt.items.add(new File(['I#C>1,4:L>0,0,639,349:'], 'dropped.voq'));"
+                         " document.getElementById('drop').dispatchEvent(new DragEvent('drop', {dataTransfer: dt,"
+                         " bubbles: true, cancelable: true})); })()")
+        check(browser.wait_for("window.voqViewer.ended && window.voqViewer.name === 'dropped.voq'", 20),
+              "drop: dropped.voq did not replay")
+        check(browser.evaluate("(() => { const p = window.voqViewer.picturePixels(); const b = atob(p.rgba);"
+                               " const i = 4 * (175 * p.width + 320); return [b.charCodeAt(i), b.charCodeAt(i + 1),"
+                               " b.charCodeAt(i + 2)]; })()") == [170, 0, 0],
+              "drop: the dropped file's red line is not in the picture")
+
         # Files that cannot be replayed as they are: one line of error on the page.
         for name, url, message in [
                 ("missing.voq", "../files/missing.voq", "Error opening file missing.voq (HTTP 404)"),
