@@ -1,11 +1,14 @@
 // voqtool view: replays a VOQ file in a window in real time, as the terminal shows it (at once,
 // or at a modem line's speed), then waits for a key or for the window to be closed.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/machine/dos.h"
 #include "platform/machine/machine.h"
+#include "tools/replay_setup.h"
 #include "tools/subcommand.h"
 #include "voq/line_speed.h"
 #include "voq/replay.h"
@@ -35,18 +38,20 @@ int run_view(const Args& args) {
     else if (file.empty() && !args[i].empty() && args[i][0] != '-') file = args[i];
     else ok = false;
   }
-  if (!ok || file.empty()) {
-    std::fprintf(stderr, "usage: voqtool view FILE.voq [--baud N]\n");
-    return 2;
-  }
+  if (!ok || file.empty()) return usage_error("view");
   pc::MachineConfig config;
   config.time = pc::TimeMode::Real;
   config.backend = pc::Backend::Window;
+  if (!check_replay_input("view", file)) return 1;
+  errno = 0;
   if (!voqbrush::voq_load_file(file.c_str())) {
-    std::fprintf(stderr, "voqtool view: cannot read %s\n", file.c_str());
+    std::fprintf(stderr, "voqtool view: cannot read %s: %s\n", file.c_str(), std::strerror(errno ? errno : EIO));
     return 1;
   }
   pc::machine_reset(config);
+  // As in the editor, Ctrl-C and Ctrl-Break in the window do not end the program: a Ctrl-C
+  // ends the replay, and the picture stays until a key or the window's close.
+  install_quiet_break_handlers();
   voqbrush::voq_session_start(true);
   voqbrush::line_speed_set(baud);
   voqbrush::display_file();
