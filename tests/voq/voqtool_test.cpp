@@ -107,7 +107,7 @@ TEST_F(Voqtool, ViewRejectsABadLineSpeed) {
   for (const char* baud : {"--baud", "--baud -1", "--baud 2400x", "--baud 99999999", "--baud ''"}) {
     ToolRun r = run("view " + f + " " + baud);
     EXPECT_EQ(r.status, 2) << baud;
-    EXPECT_EQ(r.out, "usage: voqtool view FILE.voq [--baud N]\n") << baud;
+    EXPECT_EQ(r.out, "usage: voqtool view FILE.voq [--baud N]\n(voqtool view --help tells more)\n") << baud;
   }
 }
 
