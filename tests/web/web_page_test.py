@@ -16,6 +16,7 @@ import functools
 import http.server
 import json
 import os
+import select
 import shutil
 import struct
 import subprocess
@@ -120,6 +121,9 @@ class Browser:
         os.write(self.to_browser, json.dumps(msg).encode() + b"\0")
         while True:
             while b"\0" not in self.buf:
+                # A browser that stops answering fails the test instead of hanging it.
+                if not select.select([self.from_browser], [], [], 90)[0]:
+                    raise RuntimeError(method + ": Chromium did not answer within 90 seconds")
                 chunk = os.read(self.from_browser, 1 << 20)
                 if not chunk:
                     raise RuntimeError("Chromium closed its pipe")
