@@ -49,7 +49,11 @@ struct Child {
 
 // Starts argv with the environment changed by env ("NAME=value" sets, "NAME" removes), and
 // with SIGINT and SIGQUIT at their defaults (a shell's background job has them ignored).
-Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& name) {
+Child spawn(const std::vector<std::string>& argv, std::vector<std::string> env, const std::string& name) {
+  // Under AddressSanitizer: the window libraries (D-Bus, the GL driver) keep allocations until
+  // exit, which are no leak of ours.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
   Child c;
   c.out_path = ::testing::TempDir() + "/window_" + name + ".out";
   c.err_path = ::testing::TempDir() + "/window_" + name + ".err";
