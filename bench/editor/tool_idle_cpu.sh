@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # CPU use of each shape tool while it waits in a real window over the full 32 KB picture,
 # with no rubber band and with one shown, under a virtual X server driven by xdotool.
-# Goal: under 3 % of one core; the ratio printed is the share over 3 %.
+# Goal: under 3 % of one core; the ratio printed is the share over 3 %. With the rectangle
+# tool it also times how long the band takes to follow the pointer on the screen (goal: one
+# frame, 16 ms).
 # usage: bench/editor/tool_idle_cpu.sh [BUILD_DIR] [SECONDS] [silent]
 #   silent: the audio device closed, to tell the tools' share from the audio output's
 set -euo pipefail
@@ -68,6 +70,10 @@ for tool in points lines rectangle bar bar3d circles ovals; do
     at 420 260
     sleep 0.5
     printf '%-9s waiting, band shown: %s\n' $tool "$(measure $pid)"
+    if [ $tool = rectangle ] && [ -x "$build/bench/editor/band_latency" ]; then
+      printf '%-9s %s\n' $tool "$("$build/bench/editor/band_latency" 40)"
+      at 420 260; sleep 0.3
+    fi
   fi
   # A click that fixes the figure, so that what it records shows the clicks arrived.
   click; sleep 0.3

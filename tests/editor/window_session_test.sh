@@ -34,6 +34,7 @@ cd "$dir"
 editor=$!
 win=$(timeout 20 xdotool search --sync --onlyvisible --name voqbrush | head -1)
 [ -n "$win" ] || { echo "no window"; exit 1; }
+xdotool windowfocus --sync "$win" 2>/dev/null || true
 sleep 1
 
 # Where the 640x350 picture lies in the window (4:3, centred, as large as fits), read from the
