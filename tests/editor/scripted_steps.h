@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "editor_fixture.h"
+#include "platform/machine/machine_parts.h"
 
 namespace voqbrush {
 
@@ -20,17 +21,50 @@ inline std::string line_of(const std::string& commands) {
   return commands.empty() ? std::string() : "\r\nI#" + commands;
 }
 
+// A text the console was given, where it was to begin (1-based column and row; 0: any).
+struct Printed {
+  std::string text;
+  int column = 0, row = 0;
+};
+
+// Everything the console is given while a test runs, with the text position of each byte.
+struct ConsoleLog {
+  std::string bytes;
+  std::vector<std::pair<int, int>> at;
+  static ConsoleLog& now() {
+    static ConsoleLog log;
+    return log;
+  }
+  // Whether `p` was printed through standard output (at its position when it names one);
+  // standard output writes each '\n' of the text as CR LF.
+  bool has(const Printed& p) const {
+    std::string text;
+    for (char c : p.text) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (size_t i = bytes.find(text); i != std::string::npos; i = bytes.find(text, i + 1))
+      if (p.column == 0 || at[i] == std::make_pair(p.column, p.row)) return true;
+    return false;
+  }
+};
+
 class ScriptedEditorTest : public EditorTest {
  protected:
   void SetUp() override {
     EditorTest::SetUp();
+    ConsoleLog::now() = {};
+    pc::console_set_tap([](int c) {
+      ConsoleLog::now().bytes += static_cast<char>(c);
+      ConsoleLog::now().at.emplace_back(pc::wherex(), pc::wherey());
+    });
     // A dialog that still waits when the script is used up is a failure, not a quiet exit.
     pc::host_set_close_hook([] {
       std::fprintf(stderr, "the script is used up while the editor still waits for input\n");
       std::_Exit(1);
     });
   }
-  void TearDown() override { pc::host_set_close_hook(nullptr); }
+  void TearDown() override {
+    pc::host_set_close_hook(nullptr);
+    pc::console_set_tap(nullptr);
+  }
 
   static int button_number(const std::string& name) {
     if (name == "left") return 0;

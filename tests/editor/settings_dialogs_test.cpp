@@ -73,6 +73,52 @@ const DialogCase kDialogCases[] = {
 INSTANTIATE_TEST_SUITE_P(Answers, SettingsDialog, testing::ValuesIn(kDialogCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct PromptCase {
+  const char* name;
+  void (*dialog)();
+  std::vector<std::string> steps;
+  std::vector<Printed> printed;
+};
+
+class SettingsPrompt : public ScriptedEditorTest, public testing::WithParamInterface<PromptCase> {};
+
+// The prompts and labels are printed as the program words them, at their places.
+TEST_P(SettingsPrompt, PrintsItsPromptsWhereTheyBelong) {
+  run(GetParam().steps);
+  GetParam().dialog();
+  for (const Printed& p : GetParam().printed)
+    EXPECT_TRUE(ConsoleLog::now().has(p)) << '"' << p.text << "\" at " << p.column << "," << p.row;
+}
+
+const PromptCase kPromptCases[] = {
+    {"Init", init_dialog, {"left"},
+     {{"\n\rPress Mouse button for Initialization type,\n\r<LEFT>=full Init  <RIGHT>=palette and non-hollows", 1, 1}}},
+    {"Mode", mode_dialog, {"left"}, {{"\n\rPress Mouse button for drawing Mode  <LEFT>=REPLACE  <RIGHT>=XOR", 1, 1}}},
+    {"Hollows", hollows_dialog, {"left"},
+     {{"\n\rPress Mouse button for HOLLOWS setting  <LEFT>=solids   <RIGHT>=nonsolids", 1, 1}}},
+    {"Clear", clear_dialog, {"left"},
+     {{"\n\rPress Mouse button for Screen Clear type:\n\r<LEFT>  Clear + Home Text cursor + Home Graphics cursor"
+       "\n\r<RIGHT> Clear + Home Graphics cursor", 1, 1}}},
+    {"Effects", effects_dialog, {"type 0\r", "type q\r"},
+     {{"\n\rEnter Sound Effect number (0-19) -> ", 1, 1}, {"\n\rWas that what you wanted? (N/y/q) -> "}}},
+    {"Pause", pause_dialog, {"type 3\r"}, {{"\n\rEnter seconds to pause ( max=30 ) -> ", 1, 1}}},
+    {"Resolution", resolution_dialog, {"box 0"},
+     {{"Desired resolution: (all are 16 color modes)", 24, 7}, {"Abort", 44, 9},
+      {"Low    640x200 4 pages EGA color 256K", 44, 10}, {"Medium 640x350 2 pages EGA color 256K", 44, 11},
+      {"High   640x480 1 page  VGA color 256K", 44, 12}}},
+    {"TextStyle", text_style_dialog, {"box 1", "box 1", "box 1", "box 2"},
+     {{"Click on a FONT number (0-4) { Fonts 1-4 will XOR }", 16, 20},
+      {"           Now Click on a text size (0-4)          ", 16, 20},
+      {"Horizontal or Vertical text?", 20, 20}, {"Horizontal", 44, 9}, {"Vertical", 44, 10},
+      {"Yes", 44, 9}, {"No", 44, 10}, {"Abort", 44, 11}}},
+    {"Cursor", cursor_dialog, {"type 7\r", "type 9\r", "type q\r"},
+     {{"\n\rEnter column to go to (1-80) : ", 1, 1}, {"\n\rEnter row to go to (1-25) : "},
+      {"X <-- OK? (y/N/q)", 7, 9}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Prompts, SettingsPrompt, testing::ValuesIn(kPromptCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The mouse-button questions wait for the release of the menu's click before they take an
 // answer: a left button still held from the menu is not an answer.
 TEST_F(ScriptedEditorTest, ButtonQuestionWaitsForTheMenuClickToBeReleased) {

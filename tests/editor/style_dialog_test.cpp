@@ -63,6 +63,25 @@ const StyleCase kStyleCases[] = {
 INSTANTIATE_TEST_SUITE_P(Choices, StyleDialog, testing::ValuesIn(kStyleCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The prompts and labels are printed as the program words them, at their places; the custom
+// pattern's value is printed as an unsigned 16-bit number.
+TEST_F(ScriptedEditorTest, StylePromptsWhereTheyBelong) {
+  run({"box 1", "box 0", "box 8"});
+  set_polym_lines();
+  run({"box 2", "box 4", "type 255\r", "type 257\r", "box 1", "box 1", "box 0", "box 0", "box 2"});
+  set_polym_lines();
+  const std::vector<Printed> printed = {
+      {"Select which to set:", 39, 7}, {"Abort", 44, 9}, {"Polymarker type", 44, 10}, {"Line type", 44, 11},
+      {"Click on size value:", 30, 7}, {"Choose type of polymarker (0-7)", 27, 7}, {"Abort", 44, 17},
+      {"Choose the line pattern ( 0 - 4 )", 20, 7},
+      {"\n\rFor a Custom line pattern,\n\renter 2 numbers, 9999 or less:\n\r1st -> ", 1, 1},
+      {"2nd -> "}, {"16 bit pattern value = 65535"},
+      {"Thick lines ?", 40, 7}, {"NO", 44, 9}, {"YES", 44, 10},
+      {"Is this what you want?", 40, 7}, {"YES", 44, 9}, {"NO", 44, 10}, {"Abort", 44, 11}};
+  for (const Printed& p : printed)
+    EXPECT_TRUE(ConsoleLog::now().has(p)) << '"' << p.text << "\" at " << p.column << "," << p.row;
+}
+
 // The marker samples use each kind and the chosen size only while they are drawn.
 TEST_F(ScriptedEditorTest, MarkerPreviewKeepsTheMarkerInEffect) {
   p_marker[0] = 2;
