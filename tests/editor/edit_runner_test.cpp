@@ -12,6 +12,10 @@
 #include <iterator>
 #include <string>
 
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -223,6 +227,24 @@ TEST_F(EditRunner, BreaksNeverEndTheEditorNorShowABreakMark) {
   put("out.voq", "");
   EXPECT_EQ(edit(cases[1].script), 0);
   EXPECT_EQ(get("out.voq"), kPicture);
+}
+
+TEST_F(EditRunner, ASnapshotShowsTheScreenWithTheMouseCursor) {
+  EXPECT_EQ(edit("wait 500\nmove 300 300\nsnapshot shot.png\nclose\n"), 0) << err_;
+  int w = 0, h = 0, n = 0;
+  unsigned char* rgb = stbi_load(path("shot.png").c_str(), &w, &h, &n, 3);
+  ASSERT_NE(rgb, nullptr);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 350);
+  // The menu is black around (300, 300), away from its grid and text; the arrow is not.
+  int lit_near_pointer = 0, lit_elsewhere = 0;
+  for (int y = 300; y < 312; ++y) {
+    for (int x = 300; x < 308; ++x) lit_near_pointer += rgb[(y * w + x) * 3] != 0;
+    for (int x = 330; x < 338; ++x) lit_elsewhere += rgb[(y * w + x) * 3] != 0;
+  }
+  stbi_image_free(rgb);
+  EXPECT_GT(lit_near_pointer, 5);
+  EXPECT_EQ(lit_elsewhere, 0);
 }
 
 // The example sessions: each script and the exact file it must leave.

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# voqbrush's own CPU use while it waits in a real window under a virtual X server: at the main
+# menu, at a typed-line prompt (Load's file name) and in the quit wait for a playing song.
+# Goal: under 3 % of one core each; the ratio printed is the share over 3 %. Beside the whole
+# process, the share of the program's own thread (the menu, the prompt, the wait) is shown: the
+# rest is the machine's clock threads and the audio output rendering the FM chip.
+# usage: bench/editor/shell_idle_cpu.sh [BUILD_DIR] [SECONDS]
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+seconds=${2:-4}
+voqbrush=$build/editor/voqbrush
+for tool in Xvfb xdotool python3; do
+  command -v $tool >/dev/null || { echo "shell_idle_cpu: $tool is not installed"; exit 1; }
+done
+[ -x "$voqbrush" ] || { echo "shell_idle_cpu: build $voqbrush first"; exit 1; }
+
+dir=$(mktemp -d)
+number=$(mktemp)
+Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$number" >/dev/null 2>&1 &
+xvfb=$!
+editor=
+trap '[ -n "$editor" ] && kill $editor 2>/dev/null; kill $xvfb 2>/dev/null || true; rm -rf "$dir" "$number"' EXIT
+for _ in $(seq 100); do [ -s "$number" ] && break; sleep 0.05; done
+[ -s "$number" ] || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=:$(head -1 "$number") SDL_AUDIODRIVER=dummy
+for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+
+# A song for the quit wait: an 'N' command loading and playing a register stream at 100 ticks
+# a second that holds a note for 60 seconds.
+python3 - "$dir/song.voq" <<'PY'
+import struct, sys
+recs = [(0x20, 0x21), (0x23, 0x21), (0x40, 0x3F), (0x43, 0), (0x60, 0xF0), (0x63, 0xF0),
+        (0x80, 0x0F), (0x83, 0x0F), (0xC0, 0), (0xA0, 0x44), (0xB0, 0x32), (255, 6000),
+        (0xB0, 0x12), (255, 1)]
+stream = struct.pack("<H", 11932) + b"".join(struct.pack("<BH", r, v) for r, v in recs) + b"\xff"
+open(sys.argv[1], "wb").write(b"\r\nI#N>1,0,%d," % len(stream) + stream)
+PY
+
+ticks=$(getconf CLK_TCK)
+# CPU seconds used so far by the whole process, and by its main thread.
+cpu_of() { awk -v t="$ticks" '{ print ($14 + $15) / t }' "$1"; }
+measure() {
+  local c0 c1 m0 m1
+  c0=$(cpu_of "/proc/$editor/stat"); m0=$(cpu_of "/proc/$editor/task/$editor/stat")
+  sleep "$seconds"
+  c1=$(cpu_of "/proc/$editor/stat"); m1=$(cpu_of "/proc/$editor/task/$editor/stat")
+  awk -v a="$c0" -v b="$c1" -v c="$m0" -v d="$m1" -v s="$seconds" 'BEGIN {
+    p = 100 * (b - a) / s; m = 100 * (d - c) / s
+    printf "%.2f%% of a core, ratio %.2f (program thread %.2f%%, ratio %.2f)", p, p / 3, m, m / 3 }'
+}
+picture_rect() {
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  pw=$WIDTH; ph=$((WIDTH * 3 / 4))
+  if [ $ph -gt $HEIGHT ]; then ph=$HEIGHT; pw=$((HEIGHT * 4 / 3)); fi
+  rx=$(((WIDTH - pw) / 2)); ry=$(((HEIGHT - ph) / 2))
+}
+at() { xdotool mousemove --window "$win" $((rx + ($1 * pw + 639) / 640)) $((ry + ($2 * ph + 349) / 350)); sleep 0.2; }
+click() { at $1 $2; xdotool mousedown ${3:-1}; sleep 0.08; xdotool mouseup ${3:-1}; sleep 0.5; }
+
+cd "$dir"
+"$voqbrush" >editor.out 2>&1 &
+editor=$!
+win=$(timeout 20 xdotool search --sync --onlyvisible --name voqbrush | head -1)
+sleep 1
+picture_rect
+at 300 300
+printf 'at the menu:         %s\n' "$(measure)"
+click 100 21   # Load: the prompt for the file name
+printf 'at a typed prompt:   %s\n' "$(measure)"
+xdotool type --delay 60 song.voq; xdotool key Return; sleep 1
+click 100 63   # Draw screen: the song starts
+click 320 175
+click 100 7    # Quit, confirmed with the right button: the wait for the song
+click 320 175 3
+kill -0 "$editor" 2>/dev/null || { echo "voqbrush ended before its song did"; exit 1; }
+printf 'in the quit wait:    %s\n' "$(measure)"
