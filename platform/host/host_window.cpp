@@ -32,12 +32,14 @@ int64_t now_ns() {
 // nothing (offscreen, dummy), where a program would wait for ever for input nobody can give.
 // Only the drivers that show a window are tried, unless the user named one.
 void choose_video_drivers() {
+#if defined(__linux__)
   if (std::getenv("SDL_VIDEODRIVER")) return;
   std::string drivers;
   if (std::getenv("DISPLAY")) drivers += "x11,";
   if (std::getenv("WAYLAND_DISPLAY")) drivers += "wayland,";
   drivers += "KMSDRM";  // the console's own screen, where there is no window system
   SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+#endif
 }
 
 class WindowBackend : public HostBackend {
