@@ -350,3 +350,31 @@ TEST_F(ToolInput, HelpAndVersionGoToStandardOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// oplrender's limit cuts the wait that crosses it: a note held for an hour renders as its
+// first two seconds, and nothing after the cut is rendered.
+TEST_F(ToolInput, OplrenderCutsAStreamAtItsLimit) {
+  // Divisor 1193 (1,000 ticks a second): a key-on, 60 waits of a minute, a key-off.
+  std::string stream = {char(1193 & 0xFF), char(1193 >> 8), char(0xB0), 0x32, 0};
+  for (int i = 0; i < 60; i++) stream += std::string{char(0xFF), char(60000 & 0xFF), char(60000 >> 8)};
+  stream += std::string{char(0xB0), 0x12, 0};
+  put("long.bin", stream);
+  testrun::Result r = tool({"oplrender", "long.bin", "--max-seconds", "2"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "voqtool oplrender: long.bin plays longer than 2 s; the WAV file holds its first 2 s\n");
+  const double seconds = (fs::file_size(dir / "long.wav") - 44.0) / 2 / 49716;
+  EXPECT_NEAR(seconds, 2.0, 0.001);
+  // Within its limit nothing is said and everything is rendered.
+  stream.resize(5 + 3);
+  stream[6] = char(500 & 0xFF);
+  stream[7] = char(500 >> 8);
+  put("short.bin", stream);
+  r = tool({"oplrender", "short.bin"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_NEAR((fs::file_size(dir / "short.wav") - 44.0) / 2 / 49716, 0.5, 0.001);
+}
+
+}  // namespace
