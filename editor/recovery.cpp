@@ -61,9 +61,12 @@ std::string write_recovery_file() {
 }
 
 void report_recovery_file() {
-  if (!name_taken(kRecoveryName)) return;
+  // The newest is the one with the highest number: the one to name.
+  std::string newest;
+  for (int k = 1; k < 10000 && name_taken(recovery_name(k)); ++k) newest = recovery_name(k);
+  if (newest.empty()) return;
   std::fprintf(stderr, "voqbrush: %s holds commands recovered from an earlier session; open it with "
-                       "\"voqbrush %s\" or with Load\n", kRecoveryName, kRecoveryName);
+                       "\"voqbrush %s\" or with Load\n", newest.c_str(), newest.c_str());
 }
 
 }  // namespace voqbrush

@@ -30,6 +30,16 @@ static bool breaks_taken = false;
 // The display has been opened (and must be closed).
 static bool display_open = false;
 
+static void give_back_machine();
+
+// A start-up failure ends the process with `code`. The original simply ended there; here the
+// clock, the interrupt vectors and the break flag are given back first on every way out (a DOS
+// program that ends with the clock interrupt still pointing into it brings the machine down).
+[[noreturn]] static void fail(int code) {
+  give_back_machine();
+  pc::dos_exit(code);
+}
+
 // Both break interrupts do nothing, so Ctrl-C and Ctrl-Break never end the editor: DOS resumes
 // the interrupted call and the program runs on.
 static void new_break() {}
@@ -49,14 +59,14 @@ void check_gr() {
   if (g_errorcode != 0) {
     pc::dos_putchar(7);
     std::fprintf(stderr, "voqbrush: the graphics display cannot be set up (error %d)\n", g_errorcode);
-    pc::dos_exit(1);
+    fail(1);
   }
 }
 
 void graph_setup() {
-  if (pc::registerfarbgidriver(&pc::EGAVGA_driver_far) < 0) pc::dos_exit(1);
+  if (pc::registerfarbgidriver(&pc::EGAVGA_driver_far) < 0) fail(1);
   for (const int* font : {&pc::gothic_font_far, &pc::small_font_far, &pc::sansserif_font_far, &pc::triplex_font_far})
-    if (pc::registerfarbgifont(font) < 0) pc::dos_exit(1);
+    if (pc::registerfarbgifont(font) < 0) fail(1);
   int driver = pc::DETECT, mode = 0;
   pc::initgraph(&driver, &mode, "");
   graphdriver = static_cast<int16_t>(driver);
@@ -67,7 +77,7 @@ void graph_setup() {
   graphmode = static_cast<int16_t>(mode);
   if (graphdriver < 0) {
     say_failure("No graphics hardware available.\n");
-    pc::dos_exit(1);
+    fail(1);
   }
   bool accepted = false;
   if (graphdriver == pc::EGA) {
@@ -83,7 +93,7 @@ void graph_setup() {
     say_failure("\n\rSorry, your graphics card is not supported.");
     say_failure("\n\r VGA color,  EGA color, 256K memory only.");
     pc::closegraph();
-    pc::dos_exit(1);
+    fail(1);
   }
   voq_medium_resolution();
   // The image buffer is the program's own block: it cannot fail to be there, so "Blit-bit
@@ -100,6 +110,11 @@ void graph_setup() {
 void shut_down() {
   if (display_open) pc::closegraph();
   display_open = false;
+  give_back_machine();
+}
+
+// The timer service (with the music buffer), the break vectors and the break flag.
+static void give_back_machine() {
   if (midi_mem) {
     music_buf = nullptr;
     midi_mem = 0;
@@ -115,7 +130,7 @@ void shut_down() {
 
 // The program is closed from outside: unsaved commands go to a recovery file, music stops with
 // its voices released, and everything is given back as on a quit.
-static void close_from_outside() {
+void close_program() {
   write_recovery_file();
   if (msRunning) stop_music();
   shut_down();
@@ -138,7 +153,7 @@ void start_up(const char* file) {
   if (mouse_init() == 0) {
     // As the original: the display is not restored.
     say_failure("\n\rVOQ BRUSH requires a Microsoft tm compatible MOUSE.");
-    pc::dos_exit(1);
+    fail(1);
   }
   voq_mouse_ready();
   report_recovery_file();
@@ -157,7 +172,7 @@ void wait_for_song() {
 }
 
 void voqbrush_main(const char* file) {
-  pc::host_set_close_hook(close_from_outside);
+  pc::host_set_close_hook(close_program);
   start_up(file);
   do_menu();
   wait_for_song();

@@ -21,6 +21,11 @@ void wait_for_song();
 // vectors, break flag); does nothing for what was not taken.
 void shut_down();
 
+// The close path (the host's close hook while voqbrush runs): unsaved commands go to a
+// recovery file, a playing song stops with its voices released, everything is given back and
+// the process ends with status 0.
+[[noreturn]] void close_program();
+
 // Reads the graphics library's last result; if it is an error, writes a bell through DOS and
 // ends the process with status 1.
 void check_gr();

@@ -119,8 +119,8 @@ TEST_F(EditRunner, ARecoveryFileIsNeverOverwritten) {
   EXPECT_EQ(get("voqbrush-recovered.voq"), "older");
   EXPECT_EQ(get("voqbrush-recovered-2.voq"), "older still");
   EXPECT_EQ(get("voqbrush-recovered-3.voq"), kErased);
-  // At start the editor said that a recovery file lies there.
-  EXPECT_NE(err_.find("voqbrush-recovered.voq holds commands recovered"), std::string::npos) << err_;
+  // At start the editor named the newest recovery file there.
+  EXPECT_NE(err_.find("voqbrush-recovered-2.voq holds commands recovered"), std::string::npos) << err_;
 }
 
 TEST_F(EditRunner, NoRecoveryFileWhenNothingIsUnsaved) {

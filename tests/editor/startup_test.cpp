@@ -3,6 +3,8 @@
 // that shutdown gives back the clock, the vectors and the break flag.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -103,6 +105,68 @@ TEST_F(StartUp, RefusedHardwareEndsWithItsMessage) {
         testing::ExitedWithCode(1), c.message)
         << c.what;
   }
+}
+
+// What the machine had before the program started, and a check at the process's end that the
+// program gave it back (the line it writes is what the death tests look for).
+pc::isr_t before_1b, before_23, before_08;
+int before_break_flag;
+void note_machine_before() {
+  before_1b = pc::getvect(0x1B);
+  before_23 = pc::getvect(0x23);
+  before_08 = pc::getvect(8);
+  before_break_flag = pc::getcbrk();
+  std::atexit([] {
+    if (pc::getvect(0x1B) == before_1b && pc::getvect(0x23) == before_23 && pc::getvect(8) == before_08 &&
+        pc::getcbrk() == before_break_flag && pc::machine_timer_divisor() == 65536)
+      std::fputs("clock, vectors and break flag given back\n", stderr);
+  });
+}
+
+TEST_F(StartUp, EveryWayOutGivesTheClockVectorsAndBreakFlagBack) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* what;
+    pc::Adapter adapter;
+    bool fm_card, mouse;
+  };
+  // The mouse is looked for after the timer service is installed.
+  for (Case c : {Case{"no mouse", pc::Adapter::VGA, true, false}, Case{"EGA with 64 KB", pc::Adapter::EGA64, true, true},
+                 Case{"no graphics", pc::Adapter::None, true, true}}) {
+    EXPECT_EXIT(
+        {
+          boot(c.adapter, c.fm_card, c.mouse);
+          pc::setcbrk(1);
+          note_machine_before();
+          start_up(nullptr);
+        },
+        testing::ExitedWithCode(1), "given back")
+        << c.what;
+  }
+}
+
+// Plays a 600-second song, has the window closed after one second, and waits for the song.
+void close_during_the_quit_wait() {
+  note_machine_before();
+  start_up(nullptr);
+  pc::host_set_close_hook(close_program);
+  const uint8_t song[] = {0x9C, 0x2E, 0xB0, 0x32, 0x00, 0xFF, 0x60, 0xEA, 0xB0, 0x12, 0x00, 0xFF, 0x01, 0x00, 0xFF};
+  std::memcpy(music_buf, song, sizeof song);
+  midi_len = sizeof song;
+  start_music(2, midi_len - 1);
+  pc::script_close(pc::machine_cycles() + pc::ms_cycles(1000));
+  wait_for_song();
+  std::exit(3);  // the song ended by itself: the close did not end the wait
+}
+
+TEST_F(StartUp, ClosingTheWindowInTheQuitWaitStopsTheSongAndEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        boot(pc::Adapter::VGA);
+        close_during_the_quit_wait();
+      },
+      testing::ExitedWithCode(0), "given back");
 }
 
 TEST_F(StartUp, BreakHandlersAreTheProgramsUntilShutdownGivesEverythingBack) {
