@@ -114,6 +114,8 @@ class Ym3812 {
     EgState state;         // envelope stage
     uint32_t eg_due;       // next envelope clock at which this operator can change
     uint8_t half_step;     // second half of a fast rate's step, taken at the sample after its clock
+    bool level_late;       // channels 6-8: a new envelope level reaches the output a sample later
+    bool level_pending;    // a new envelope level waits for the next sample (level_late)
     bool keyed;            // key state seen at the last sample
     uint8_t key_src;       // key sources: 1 channel key, 2 rhythm drum key, 4 CSM
     int32_t out;           // output of this sample (13-bit signed)
@@ -156,6 +158,7 @@ class Ym3812 {
   void envelope_clock();
   void step_envelope(Operator& o, uint32_t counter);
   void take_half_steps();
+  void take_pending_levels();
   void apply_step(Operator& o, int step);
 
   // Operators, rhythm and mixing (opl3812_operators.cpp).
@@ -181,6 +184,7 @@ class Ym3812 {
   uint32_t eg_counter_;    // envelope clock counter (one count every other sample)
   uint32_t eg_next_;       // earliest eg_due of all operators: clocks before it change nothing
   bool half_steps_due_;    // some operator takes the second half of its step at the next sample
+  bool levels_pending_;    // some operator of channels 6-8 has a new level for the next sample
   // Wakes an operator's envelope at the next clock (its stage, rates or sustain level changed).
   void wake_envelope(Operator& o) {
     o.eg_due = eg_counter_;

@@ -5,7 +5,8 @@
 // clocks on average, the low two rate bits choosing a pattern of 4 to 7 steps in 8; from 48 on,
 // steps of 1, 2, 4 or 8 every clock by the same patterns. A step of 2 or more at those rates is
 // spread over the clock's two samples, half at each (measured against the renders of the die
-// model: the level moves every sample, attack included).
+// model: the level moves every sample, attack included). The operators of channels 6-8 show
+// each new level a sample after the others do (measured the same way).
 #include "platform/opl/opl3812.h"
 
 namespace pc {
@@ -174,7 +175,24 @@ void Ym3812::apply_step(Operator& o, int step) {
   }
   if (env != o.env) {
     o.env = static_cast<uint16_t>(env);
-    update_att(o);
+    if (o.level_late) {
+      o.level_pending = true;
+      levels_pending_ = true;
+    } else {
+      update_att(o);
+    }
+  }
+}
+
+// The sample after a level changed: channels 6-8 take it in.
+void Ym3812::take_pending_levels() {
+  levels_pending_ = false;
+  for (int ch = 6; ch < 9; ch++) {
+    for (auto& o : ch_[ch].op) {
+      if (!o.level_pending) continue;
+      o.level_pending = false;
+      update_att(o);
+    }
   }
 }
 

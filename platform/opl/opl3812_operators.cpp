@@ -91,7 +91,8 @@ void Ym3812::refresh_vibrato() {
 
 void Ym3812::refresh_attenuation() {
   for (auto& c : ch_)
-    for (auto& o : c.op) update_att(o);
+    for (auto& o : c.op)
+      if (!o.level_pending) update_att(o);  // a pending level is taken in at its own sample
 }
 
 void Ym3812::generate(int16_t* out, size_t n) {
@@ -244,6 +245,7 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
         int32_t mix = 0;
         for (int ch = 0; ch < 3; ch++) mix += channel(ch_[ch], std::true_type{});
         for (int ch = 3; ch < 9; ch++) mix += channel(ch_[ch], std::false_type{});
+        if (levels_pending_) take_pending_levels();
         if (!(s & 1)) envelope_clock();
         else if (half_steps_due_) take_half_steps();
         if (out) out[i + k] = dac(mix);
@@ -260,6 +262,7 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
           for (auto& o : ch_[ch].op) o.phase = (o.phase + o.inc) & 0x7FFFF;
         mix += rhythm_sample(hh_before, cy_before);
         step_noise();
+        if (levels_pending_) take_pending_levels();
         if (!(s & 1)) envelope_clock();
         else if (half_steps_due_) take_half_steps();
         if (out) out[i + k] = dac(mix);

@@ -119,6 +119,7 @@ void Ym3812::reset() {
       o.state = kRelease;
       o.wave = opl_tables().wave[0];
       o.mult2 = kMult2[0];
+      o.level_late = &c >= &ch_[6];
     }
   }
   timers_.reset();
@@ -126,6 +127,7 @@ void Ym3812::reset() {
   eg_counter_ = 4;
   eg_next_ = eg_counter_;
   half_steps_due_ = false;
+  levels_pending_ = false;
   noise_ = 1;
   noise_steps_ = 0;
   vib_pos_ = 0;

@@ -149,6 +149,28 @@ TEST(Ym3812Envelope, FastReleaseFallsEverySample) {
   EXPECT_GE(falls, 20);
 }
 
+// Channels 6-8 show each new envelope level a sample after the other channels: the same
+// release on channel 3 and on channel 6 is the same output one sample apart. The sine stands at
+// its peak (see above) so the output follows the level alone.
+TEST(Ym3812Envelope, ChannelsSixToEightShowANewLevelASampleLater) {
+  auto release = [](int ch) {
+    Ym3812 chip;
+    carrier_only(chip, ch, 0x21, 0xF0, 0x07);  // EGT 1, SL 0, RR 7
+    key_on(chip, ch, 2, 0);
+    render(chip, 131072 - 2000);
+    key_off(chip, ch, 2, 0);
+    return render(chip, 4000);
+  };
+  auto three = release(3);
+  auto six = release(6);
+  int changes = 0;
+  for (size_t k = 1; k + 1 < three.size(); k++) {
+    changes += three[k] != three[k - 1];
+    ASSERT_EQ(six[k + 1], three[k]) << "sample " << k;
+  }
+  EXPECT_GT(changes, 20);
+}
+
 TEST(Ym3812Envelope, ReleaseEndsInSilence) {
   Ym3812 chip;
   carrier_only(chip, 0, 0x20, 0xF0, 0x0F);
