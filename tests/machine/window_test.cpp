@@ -55,8 +55,10 @@ Child spawn(const std::vector<std::string>& argv, std::vector<std::string> env, 
   const char* asan = std::getenv("ASAN_OPTIONS");
   env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
   Child c;
-  c.out_path = ::testing::TempDir() + "/window_" + name + ".out";
-  c.err_path = ::testing::TempDir() + "/window_" + name + ".err";
+  // Named for this process too: other runs of the suite may share the directory.
+  const std::string base = ::testing::TempDir() + "/window_" + name + "_" + std::to_string(getpid());
+  c.out_path = base + ".out";
+  c.err_path = base + ".err";
   std::vector<std::string> envs;
   for (char** e = environ; *e; ++e) envs.push_back(*e);
   for (const std::string& change : env) {
@@ -161,14 +163,21 @@ class RealWindow : public ::testing::Test {
     ASSERT_TRUE(answers) << "Xvfb does not answer on " << display_;
   }
   void TearDown() override {
+    for (const Child& c : started_) {
+      std::remove(c.out_path.c_str());
+      std::remove(c.err_path.c_str());
+    }
     if (xvfb_.pid > 0 && waitpid(xvfb_.pid, nullptr, WNOHANG) == 0) {
       kill(xvfb_.pid, SIGTERM);
       waitpid(xvfb_.pid, nullptr, 0);
     }
+    std::remove(xvfb_.out_path.c_str());
+    std::remove(xvfb_.err_path.c_str());
   }
 
   Child start(const std::vector<std::string>& argv, const std::string& name) {
-    return spawn(argv, {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER"}, name);
+    started_.push_back(spawn(argv, {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER"}, name));
+    return started_.back();
   }
   // Runs xdotool on this display; its standard output.
   std::string xdotool(const std::string& args) {
@@ -198,6 +207,7 @@ class RealWindow : public ::testing::Test {
 
   Child xvfb_;
   std::string display_;
+  std::vector<Child> started_;  // their output files are removed at the end
 };
 
 const std::string kVoqtool = VOQTOOL_PATH;
@@ -269,6 +279,8 @@ TEST(NoDisplay, OneLineAndStatus1) {
     std::string err = read_file(c.err_path);
     EXPECT_EQ(err.rfind("cannot open a window: ", 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    std::remove(c.out_path.c_str());
+    std::remove(c.err_path.c_str());
   }
 }
 
