@@ -174,6 +174,16 @@ bool parse_line(const std::string& line, Action* action, std::string* why) {
   in >> verb;
   std::string rest;
   std::getline(in, rest);
+  // After the words of an action (not inside a typed text or as the key '#'), a '#' that
+  // follows a blank starts a comment.
+  if (verb != "type" && verb != "key") {
+    for (size_t i = 0; i < rest.size(); ++i) {
+      if (rest[i] == '#' && (i == 0 || rest[i - 1] == ' ' || rest[i - 1] == '\t')) {
+        rest.resize(i);
+        break;
+      }
+    }
+  }
   const size_t first = rest.find_first_not_of(" \t");
   rest = first == std::string::npos ? "" : rest.substr(first, rest.find_last_not_of(" \t") - first + 1);
   std::vector<std::string> words;
@@ -353,8 +363,9 @@ std::string edit_help() {
          "  --no-fm             no FM card;  --no-mouse: no mouse driver\n"
          "  --console-log FILE  every byte the editor sends to the console, raw\n"
          "\n"
-         "SCRIPT: one action a line, '#' starts a comment, blank lines are skipped; each action\n"
-         "starts when the one before has ended (times in virtual milliseconds from the start):\n"
+         "SCRIPT: one action a line; '#' starts a comment (after a blank, and not in type and key\n"
+         "lines); blank lines are skipped. Each action starts when the one before has ended\n"
+         "(times in virtual milliseconds from the start):\n"
          "  move X Y            pointer to (X, Y) in pixels of the current mode; then 200 ms\n"
          "  down B, up B        press or release B: left, right, middle or both; then 100 ms\n"
          "  click X Y [B]       move; 100 ms; down B; 100 ms; up B; 300 ms (B: left)\n"

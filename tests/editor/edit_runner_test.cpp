@@ -64,7 +64,8 @@ const std::string kErased = "Hi\r\nI#C>1,15:L>0,0,100,100:";
 
 TEST_F(EditRunner, LoadDrawEraseLastAndSaveByteForByte) {
   put("in.voq", kPicture);
-  const std::string script = "wait 500\n" + kLoad + kDraw + kEraseLast + "click 100 35\ntype \"out.voq\\r\"\n" + kQuit;
+  const std::string script = "wait 500  # the menu first\n" + kLoad + kDraw + kEraseLast +
+                             "click 100 35 # Save\ntype \"out.voq\\r\"\n" + kQuit;
   EXPECT_EQ(edit(script, "--console-log " + path("console.log")), 0) << err_;
   EXPECT_EQ(get("out.voq"), kErased);
   EXPECT_EQ(get("in.voq"), kPicture);
