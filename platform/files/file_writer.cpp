@@ -21,6 +21,7 @@ struct FileWrite {
   int fd = -1;
   FILE* stream = nullptr;
   int error = 0;         // the first error met while writing
+  pid_t owner = 0;       // the process that made it (a forked child leaves it alone)
 };
 
 namespace {
@@ -121,6 +122,7 @@ FileWrite* file_write_begin(const std::string& path, int* error) {
     return nullptr;
   }
   auto* w = new FileWrite;
+  w->owner = getpid();
   w->target = follow_links(path);
   struct stat st;
   bool exists = stat(w->target.c_str(), &st) == 0;
@@ -195,8 +197,9 @@ void file_write_abandon_all() {
   std::lock_guard<std::mutex> hold(open_writes_lock);
   // The records themselves are left to the writer that owns them (it may still finish or
   // abandon them); only the files go.
+  pid_t self = getpid();
   for (FileWrite* w : open_writes)
-    if (!w->temp.empty()) unlink(w->temp.c_str());
+    if (!w->temp.empty() && w->owner == self) unlink(w->temp.c_str());
 }
 
 FileWriteResult write_whole_file(const std::string& path, const void* data, size_t size) {
