@@ -187,7 +187,7 @@ TEST_F(FileWriter, AnAbandonedOrInterruptedWriteLeavesNothingBehind) {
   ASSERT_EQ(during.size(), 1u);
   EXPECT_EQ(during.begin()->front(), '.') << *during.begin();
   // A child forked meanwhile that exits leaves the parent's write alone.
-  EXPECT_EQ(in_child([] { std::exit(0); }), 0);
+  EXPECT_EQ(in_child([]() -> int { std::exit(0); }), 0);
   EXPECT_EQ(names().size(), 2u);
   pc::file_write_abandon(w);
   EXPECT_EQ(names(), std::set<std::string>{"keep"});
