@@ -311,6 +311,11 @@ TEST_F(ToolInput, ACtrlCInTheKeysEndsTheReplayAndTheOutputIsWritten) {
   testrun::Result r = tool({"trace", "two.voq", "--keys", "a\\x03"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "cmd C 1 4\ncmd L 0 0 9 9\ncmd \\x0d\n");
+  // Among text too: the key stays for the replay driver, which reads it after the next byte.
+  put("text.voq", "Hello world");
+  r = tool({"trace", "text.voq", "--keys", "a\\x03"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "out 4865\n");
   r = tool({"render", "two.voq", "--keys", "a\\x03"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(fs::exists(dir / "two.png"));
