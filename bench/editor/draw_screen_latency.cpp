@@ -1,0 +1,135 @@
+// "Draw screen" in a real window, seen from outside as a person sees it: presses the left
+// button on the menu item through the X test extension, releases it, and times from the
+// release until the window shows the replayed picture (a set of sample strips spread over it
+// hold their final pixels). The editor runs with the full 32 KB picture loaded; the first
+// round learns what the finished picture looks like at the strips.
+// usage: draw_screen_latency ROUNDS   (DISPLAY set; the window named voqbrush)
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Window find_named(Display* d, Window w, const char* name) {
+  char* n = nullptr;
+  if (XFetchName(d, w, &n) && n) {
+    bool hit = !std::strcmp(n, name);
+    XFree(n);
+    if (hit) return w;
+  }
+  Window root, parent, *kids = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, w, &root, &parent, &kids, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && !found; ++i) found = find_named(d, kids[i], name);
+  if (kids) XFree(kids);
+  return found;
+}
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 10;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) {
+    std::fprintf(stderr, "draw_screen_latency: no display\n");
+    return 1;
+  }
+  int ev, er, major, minor;
+  if (!XTestQueryExtension(d, &ev, &er, &major, &minor)) {
+    std::fprintf(stderr, "draw_screen_latency: no X test extension\n");
+    return 1;
+  }
+  Window w = find_named(d, DefaultRootWindow(d), "voqbrush");
+  if (!w) {
+    std::fprintf(stderr, "draw_screen_latency: no voqbrush window\n");
+    return 1;
+  }
+  XWindowAttributes a;
+  XGetWindowAttributes(d, w, &a);
+  int pw = a.width, ph = a.width * 3 / 4;
+  if (ph > a.height) {
+    ph = a.height;
+    pw = a.height * 4 / 3;
+  }
+  const int rx = (a.width - pw) / 2, ry = (a.height - ph) / 2;
+  auto wx = [&](int x) { return rx + (x * pw + 639) / 640; };
+  auto wy = [&](int y) { return ry + (y * ph + 349) / 350; };
+  // Sample strips on a 6 x 4 grid over the picture, each 48 window pixels wide.
+  auto sample = [&] {
+    std::vector<unsigned long> px;
+    for (int j = 0; j < 4; ++j) {
+      for (int i = 0; i < 6; ++i) {
+        XImage* img = XGetImage(d, w, wx(40 + 100 * i), wy(40 + 85 * j), 48, 1, AllPlanes, ZPixmap);
+        if (!img) continue;
+        for (int k = 0; k < 48; ++k) px.push_back(XGetPixel(img, k, 0));
+        XDestroyImage(img);
+      }
+    }
+    return px;
+  };
+  auto button = [&](bool down) {
+    XTestFakeButtonEvent(d, 1, down ? True : False, CurrentTime);
+    XFlush(d);
+  };
+  auto click = [&](int x, int y) {
+    XWarpPointer(d, None, w, 0, 0, 0, 0, wx(x), wy(y));
+    XFlush(d);
+    sleep_ms(150);
+    button(true);
+    sleep_ms(80);
+    button(false);
+  };
+  std::vector<unsigned long> finished;
+  std::vector<double> ms;
+  for (int k = 0; k <= rounds; ++k) {
+    // "Draw screen" is the fifth row of the menu's first column.
+    XWarpPointer(d, None, w, 0, 0, 0, 0, wx(100), wy(63));
+    XFlush(d);
+    sleep_ms(200);
+    button(true);
+    sleep_ms(150);  // the menu has cleared the screen and waits for the release
+    const auto t0 = Clock::now();
+    button(false);
+    if (k == 0) {
+      sleep_ms(2000);
+      finished = sample();
+    } else {
+      double took = -1;
+      while (Clock::now() - t0 < std::chrono::seconds(2)) {
+        if (sample() == finished) {
+          took = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(250));
+      }
+      if (took >= 0) ms.push_back(took);
+      sleep_ms(300);
+    }
+    click(320, 175);  // back to the menu
+    sleep_ms(600);
+  }
+  XCloseDisplay(d);
+  if (ms.empty()) {
+    std::printf("draw_screen_latency: the picture never showed\n");
+    return 1;
+  }
+  std::sort(ms.begin(), ms.end());
+  const double median = ms[ms.size() / 2], worst = ms.back();
+  std::printf("Draw screen, release to the whole picture in the window: median %.1f ms, worst %.1f ms of %zu rounds "
+              "(%d tried); goal 16 ms: ratio %.2f (worst %.2f)\n",
+              median, worst, ms.size(), rounds, median / 16.0, worst / 16.0);
+  return 0;
+}
