@@ -2,6 +2,8 @@
 // the dialogs use, and the page reset both need.
 #include "editor/menu.h"
 
+#include <cstring>
+
 #include "buffer/cmd_buffer.h"
 #include "buffer/erase_last.h"
 #include "buffer/file_io.h"
@@ -18,8 +20,6 @@
 #include "platform/graphics/graphics.h"
 #include "platform/machine/dos.h"
 #include "voq/draw_state.h"
-
-#include <cstring>
 
 namespace voqbrush {
 

@@ -146,5 +146,36 @@ TEST_F(Menu, EscWhileWaitingForAClickResetsTheMouseAndGoesOn) {
   EXPECT_EQ(count(kMenuTop), 1);
 }
 
+TEST_F(Menu, TheChooserBeepsAtAPressOutsideItsBoxesAndOtherButtonsGiveZero) {
+  enum Answer { OutsideThenBox2, Middle, Both };
+  struct Case {
+    const char* what;
+    Answer answer;
+    int16_t result;
+    bool beeped;
+  };
+  const Case cases[] = {
+      {"outside, then box 2", OutsideThenBox2, 2, true},
+      {"middle button", Middle, 0, false},
+      {"both buttons", Both, 0, false},
+  };
+  for (const Case& c : cases) {
+    start();
+    capture();
+    if (c.answer == OutsideThenBox2) {
+      click(100, 150);
+      click(320, 140);
+    } else if (c.answer == Middle) {
+      click(320, 140, 2);
+    } else {
+      move(320, 140);
+      down_both();
+      up_both();
+    }
+    EXPECT_EQ(select_button(4), c.result) << c.what;
+    EXPECT_EQ(console().find('\a') != std::string::npos, c.beeped) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace voqbrush
