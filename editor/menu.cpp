@@ -110,6 +110,8 @@ static void draw_menu() {
   pc::setwritemode(0);
   mouse_init();
   for (const char* line : kMenuLines) pc::printf("%s", line);
+  // The status line: the name in mixed case, the version, the bytes used and the recorder's
+  // free space (negative after loading a file longer than the recorder's limit).
   const long used = static_cast<long>(end_of_buffer);
   pc::printf("VOQ Brush v0.05  Used(%ld) free(%ld)", used, static_cast<long>(kRecordLimit) - used);
   pc::setcolor(3);
