@@ -2,6 +2,8 @@
 // operation a click picks, what each answer records, and what the settings become.
 #include "editor/color_dialogs.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -79,7 +81,8 @@ TEST_F(ColorDialogs, OperationColourForEachTable) {
 TEST_F(ColorDialogs, SwatchesShowEachColourAndLeaveTheFillSettingAlone) {
   fill_pattern_num = 7;
   C_color[2] = 9;
-  const std::string shot = testing::TempDir() + "swatches.png";
+  // Named for the process: other test runs on the machine use the same folder.
+  const std::string shot = testing::TempDir() + "swatches_" + std::to_string(::getpid()) + ".png";
   wait(100);
   pc::script_snapshot(at_, shot);  // while the dialog waits for the swatch click
   swatch(100);

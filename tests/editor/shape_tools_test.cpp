@@ -3,6 +3,8 @@
 // leave the picture exactly as it was.
 #include "editor/shape_tools.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -505,7 +507,8 @@ TEST_F(ShapeTools, ABandIsOnTheScreenWhileTheMouseRests) {
       {"circle", [] { make_ellipse(1); }, 300, 150, 340, 150, 340, 150},
       {"oval", [] { make_ellipse(2); }, 300, 150, 340, 190, 300, 190},
   };
-  const std::string shot = testing::TempDir() + "band_snapshot_";
+  // Named for the process: other test runs on the machine use the same folder.
+  const std::string shot = testing::TempDir() + "band_snapshot_" + std::to_string(::getpid()) + "_";
   for (const Band& b : bands) {
     SCOPED_TRACE(b.name);
     SetUp();
