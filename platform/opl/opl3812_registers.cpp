@@ -279,6 +279,9 @@ void Ym3812::write(uint8_t r, uint8_t v, double offset) {
     }
     return;
   }
+  // Measured against the renders of the die model: channels 0-2 take their F-number, block and
+  // key at the end of the sample, after every slot's own turn.
+  bool pitch_and_key = r >= 0xA0 && r <= 0xB8;
   // The slots whose turn has passed keep what they had for the rest of this sample.
   Operator before[9][2];
   for (int ch = 0; ch < 9; ch++)
@@ -290,7 +293,8 @@ void Ym3812::write(uint8_t r, uint8_t v, double offset) {
     // its own turn.
     bool with_carrier = !ch_[ch].additive;
     for (int slot = 0; slot < 2; slot++) {
-      if (offset < slot_turn(slot_of(ch, with_carrier ? 1 : slot))) continue;
+      double turn = pitch_and_key && ch < 3 ? 1.0 : slot_turn(slot_of(ch, with_carrier ? 1 : slot));
+      if (offset < turn) continue;
       Operator& o = ch_[ch].op[slot];
       const Operator& b = before[ch][slot];
       o.inc = b.inc;

@@ -100,14 +100,14 @@ TEST(FmCard, RenderAppliesWritesAtTheirSamples) {
   uint64_t t0 = 24 * 5000;
   tone_on(t0);
   std::vector<int16_t> out(20000);
-  // Up to t0 the chip is silent; the writes take about 8 x 42 us of bus time, so the key-on
-  // lands some 340 us (17 samples) after t0.
+  // Up to t0 the chip is silent; the writes take 43 port accesses each (14 crystal ticks an
+  // access), so the key-on's data write lands 308 accesses, 14.97 samples, after t0: late in
+  // sample 5014, which channel 0 (taking its key at the end of the sample) still sounds in.
   size_t made = fm_card_render(out.data(), out.size(), 24 * 20000);
   ASSERT_EQ(made, 20000u);
   size_t first_sound = 0;
   while (first_sound < out.size() && std::abs(out[first_sound]) <= 1) first_sound++;
-  EXPECT_GT(first_sound, 5000u + 14);
-  EXPECT_LT(first_sound, 5000u + 20);
+  EXPECT_EQ(first_sound, 5000u + 14);
   EXPECT_EQ(fm_card_rendered_samples(), 20000u);
   // The limits of a call: at most max_samples, never past until_cycles.
   EXPECT_EQ(fm_card_render(out.data(), 100, 24 * 30000), 100u);

@@ -533,6 +533,11 @@ TEST(Ym3812Timing, WritesPartwayIntoASampleReachLateSlotsASampleLater) {
   EXPECT_EQ(first_sound(0, 0.5), first_sound(0, 0.0));
   EXPECT_EQ(first_sound(6, 0.5), first_sound(6, 0.0) + 1);
   EXPECT_EQ(first_sound(6, 0.3), first_sound(6, 0.0));
+  // Channels 0-2 take F-number, block and key at the end of the sample: a key-on late in the
+  // sample still sounds in it.
+  EXPECT_EQ(first_sound(0, 0.9), first_sound(0, 0.0));
+  EXPECT_EQ(first_sound(2, 0.95), first_sound(2, 0.0));
+  EXPECT_EQ(first_sound(0, 1.0), first_sound(0, 0.0) + 1);
 }
 
 // A multiplier write reaches a carrier's phase generator one sample after its turn, a
