@@ -165,7 +165,7 @@ int host_pending_signal() { return pending_signal; }
 
 bool host_serve_close() {
   // Never inside an interrupt handler (which runs with the flag cleared), nor on another thread.
-  if (closing || (!pending_signal && !close_requested) || !machine_on_program_thread() || !interrupts_enabled())
+  if (!machine_on_program_thread() || closing || (!pending_signal && !close_requested) || !interrupts_enabled())
     return false;
   CloseRequest request;
   if (pending_signal) {

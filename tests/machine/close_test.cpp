@@ -104,6 +104,7 @@ TEST(CloseHook, ASignalEndsABlockingTerminalRead) {
         MachineConfig config;
         config.time = TimeMode::Real;
         machine_reset(config);
+        closes.clear();
         host_set_close_hook(record_close);
         raise_later(SIGINT, 30);
         int c = terminal_getch();
