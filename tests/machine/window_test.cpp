@@ -106,9 +106,17 @@ std::string wait_for(Child& c, std::chrono::milliseconds limit = 15000ms) {
     pid_t r = waitpid(c.pid, &status, WNOHANG);
     if (r == c.pid) break;
     if (std::chrono::steady_clock::now() > end) {
+      // Where its threads wait, for the failure's message.
+      std::string where;
+      std::string cmd = "for t in /proc/" + std::to_string(c.pid) + "/task/*; do echo \"$(cat $t/comm) $(cat $t/wchan) $(awk '{print $3}' $t/stat)\"; done";
+      if (FILE* f = popen(cmd.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, f)) where += buf;
+        pclose(f);
+      }
       kill(c.pid, SIGKILL);
       waitpid(c.pid, &status, 0);
-      return "running";
+      return "running\n" + where;
     }
     std::this_thread::sleep_for(10ms);
   }
