@@ -13,10 +13,6 @@ void wait_pointer_change(int* button, int* x, int* y);
 // does not end it, only a change of the button word or the position does.
 void wait_pointer_move(int* button, int* x, int* y);
 
-}  // namespace voqbrush
-
-namespace voqbrush {
-
 // Polls the mouse until no button is down, so that a press that answered one step is never
 // taken by the next one as its own (on a fast machine a step ends long before the release).
 void wait_buttons_up();

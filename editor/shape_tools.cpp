@@ -31,10 +31,22 @@ static int16_t ellipse_band_color = 0;
 
 enum { kEsc = 27 };
 
-// Polls until no mouse button is down; the positions of these polls are not used.
-static void wait_release() {
-  int b = 1, x, y;
-  while (b != 0) get_status(&b, &x, &y);
+// Polls until a button starts a figure, the first corner (bits) following the pointer: the
+// left or both buttons, and the right one too where right_starts. A key resets the mouse and
+// leaves the tool: false.
+static bool wait_first_corner(int* b, bool right_starts) {
+  int x, y;
+  do {
+    get_status(b, &x, &y);
+    bits[0] = bits[2] = static_cast<int16_t>(x);
+    bits[1] = bits[3] = static_cast<int16_t>(y);
+    if (pc::kbhit()) {
+      pc::getch();
+      mouse_init();
+      return false;
+    }
+  } while (*b == 0 || (*b == 2 && !right_starts));
+  return true;
 }
 
 void poly_draw() {
@@ -158,7 +170,7 @@ int16_t rubber_box(int16_t x, int16_t y, int16_t xf, int16_t yf) {
   (void)yf;
   pc::setwritemode(pc::XOR_MODE);
   hide_cursor();
-  wait_release();
+  wait_buttons_up();
   b = 0;
   if (!pc::kbhit()) {
     get_status(&b, &px, &py);
@@ -185,21 +197,12 @@ int16_t rubber_box(int16_t x, int16_t y, int16_t xf, int16_t yf) {
 }
 
 void make_rectangle() {
-  int b, x, y;
+  int b;
   set_fill();
   pc::setcolor(C_color[1]);
   for (;;) {
     show_cursor();
-    do {
-      get_status(&b, &x, &y);
-      bits[0] = bits[2] = static_cast<int16_t>(x);
-      bits[1] = bits[3] = static_cast<int16_t>(y);
-      if (pc::kbhit()) {
-        pc::getch();
-        mouse_init();
-        return;
-      }
-    } while (b != 1 && b != 3);
+    if (!wait_first_corner(&b, false)) return;
     if (b == 3) return;
     hide_cursor();
     const int16_t fixed = rubber_box(bits[0], bits[1], bits[2], bits[3]);
@@ -220,16 +223,7 @@ void make_bar(int16_t depth) {
   pc::setcolor(C_color[1]);
   show_cursor();
   for (;;) {
-    do {
-      get_status(&b, &x, &y);
-      bits[0] = bits[2] = static_cast<int16_t>(x);
-      bits[1] = bits[3] = static_cast<int16_t>(y);
-      if (pc::kbhit()) {
-        pc::getch();
-        mouse_init();
-        return;
-      }
-    } while (b == 0);
+    if (!wait_first_corner(&b, true)) return;
     if (b == 2) {
       // The right button starts a bar only when it is held: a press of both buttons has time
       // to show as both.
@@ -262,7 +256,7 @@ void make_bar(int16_t depth) {
       cmd_store('B', bits[0], bits[1], bits[2], bits[3], 0);
     }
     show_cursor();
-    wait_release();
+    wait_buttons_up();
   }
 }
 
@@ -299,7 +293,7 @@ int16_t rubber_ellipse(int16_t x, int16_t y, int16_t xf, int16_t yf, int16_t cir
   }
   show_cursor();
   if (b != 1) return 0;
-  wait_release();
+  wait_buttons_up();
   return 1;
 }
 
