@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -47,7 +48,9 @@ class WindowBackend : public HostBackend {
   WindowBackend() {
     choose_video_drivers();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) no_display();
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // The window's own surface, sent to the window system directly (a shared-memory image on
+    // X11), rather than through a renderer's texture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // As large as fits, in whole multiples of the picture, so that every pixel stays sharp.
     int scale = 1;
     SDL_Rect usable;
@@ -55,18 +58,13 @@ class WindowBackend : public HostBackend {
     window_ = SDL_CreateWindow("voqbrush", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) no_window();
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) no_window();
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
     x11_watch_window(window_);
   }
 
   ~WindowBackend() override {
-    if (scaled_) SDL_DestroyTexture(scaled_);
-    if (frame_) SDL_DestroyTexture(frame_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (staging_) SDL_FreeSurface(staging_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
@@ -75,21 +73,36 @@ class WindowBackend : public HostBackend {
     if (gone_) return false;
     bool arrived = false;
     SDL_Event ev;
-    // Sleep until an event comes when the program only polls: a millisecond at first, longer
-    // the longer it stays idle (an event still wakes it at once).
-    idle_pumps_ = idle ? idle_pumps_ + 1 : 0;
-    int wait_ms = idle_pumps_ > 200 ? 10 : idle_pumps_ > 20 ? 5 : 1;
-    if (idle && SDL_WaitEventTimeout(&ev, wait_ms)) arrived |= handle(ev);
     while (SDL_PollEvent(&ev)) arrived |= handle(ev);
-    if (!check_window()) present_if_due();
-    check_window();
+    if (check_window()) return arrived;
+    // A program that only polls has finished what it drew: show it now. One that is drawing
+    // shows it once its first unshown change has waited a frame, so a burst shorter than a
+    // frame is presented once, at its end, and a longer one at the frame rate.
+    present_if_due(idle && !arrived);
+    if (!idle || arrived) {
+      idle_pumps_ = 0;
+      return arrived;
+    }
+    // Sleep until an event comes when the program only polls: a millisecond at first, longer
+    // the longer it stays idle (an event still wakes it at once), and never past the moment a
+    // change not yet shown is due.
+    ++idle_pumps_;
+    int wait_ms = idle_pumps_ > 200 ? 10 : idle_pumps_ > 20 ? 5 : 1;
+    wait_ms = std::min(wait_ms, ms_until_present_due());
+    if (SDL_WaitEventTimeout(&ev, wait_ms)) {
+      arrived |= handle(ev);
+      while (SDL_PollEvent(&ev)) arrived |= handle(ev);
+    }
+    if (check_window()) return arrived;
+    if (!arrived) present_if_due(true);
+    else idle_pumps_ = 0;
     return arrived;
   }
 
   void wait_for_input() override {
     if (gone_) return;
-    present_if_due();
-    SDL_WaitEventTimeout(nullptr, 5);
+    present_if_due(true);
+    SDL_WaitEventTimeout(nullptr, std::min(5, ms_until_present_due()));
     check_window();
   }
 
@@ -102,7 +115,7 @@ class WindowBackend : public HostBackend {
     // Window coordinates are in points, the picture rectangle in pixels.
     int ww, wh, pw, ph;
     SDL_GetWindowSize(window_, &ww, &wh);
-    SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+    SDL_GetWindowSizeInPixels(window_, &pw, &ph);
     if (pw <= 0 || ph <= 0) return;
     warp_x_ = wx * ww / pw;
     warp_y_ = wy * wh / ph;
@@ -131,7 +144,7 @@ class WindowBackend : public HostBackend {
   // Where the 4:3 picture lies in the window's drawable area.
   SDL_Rect picture_rect() const {
     int w = 640, h = 480;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
     PictureRect r = picture_rect_in(w, h);
     return SDL_Rect{r.x, r.y, r.w, r.h};
   }
@@ -195,7 +208,7 @@ class WindowBackend : public HostBackend {
   bool to_mode(int wx, int wy, int* x, int* y) const {
     int ww, wh, pw, ph;
     SDL_GetWindowSize(window_, &ww, &wh);
-    SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+    SDL_GetWindowSizeInPixels(window_, &pw, &ph);
     if (ww <= 0 || wh <= 0) return false;
     int px = wx * pw / ww, py = wy * ph / wh;
     SDL_Rect r = picture_rect();
@@ -211,63 +224,187 @@ class WindowBackend : public HostBackend {
     if (to_mode(wx, wy, &x, &y)) mouse_host_move(x, y);
   }
 
-  void present_if_due() {
-    uint64_t disp = display().generation, cur = mouse_cursor_generation();
-    bool changed = force_ || disp != shown_display_ || cur != shown_cursor_;
-    if (!changed) return;
-    int64_t now = now_ns();
-    if (now - last_present_ < kFrameNs) return;
-    last_present_ = now;
-    force_ = false;
-    shown_display_ = disp;
-    shown_cursor_ = cur;
-    present();
+  // Whether the picture differs from what the window shows; notes when it started to.
+  bool changed() {
+    bool c = force_ || display().generation != shown_display_ || mouse_cursor_generation() != shown_cursor_;
+    if (c && unshown_since_ == 0) unshown_since_ = now_ns();
+    return c;
   }
 
-  void present() {
-    const Display& d = display();
-    int w = d.width, h = d.height;
-    if (!frame_ || w != frame_w_ || h != frame_h_) {
-      if (frame_) SDL_DestroyTexture(frame_);
-      frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-      SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
-      frame_w_ = w;
-      frame_h_ = h;
-      pixels_.assign(static_cast<size_t>(w) * h, 0);
-    }
-    host_compose_picture(pixels_.data(), w, h);
-    SDL_UpdateTexture(frame_, nullptr, pixels_.data(), w * 4);
+  // Presents a change when it is due: at once for a program that waits (idle), once a frame
+  // has passed since the last present; for a program at work, once the change has waited a
+  // frame itself.
+  void present_if_due(bool idle) {
+    if (!changed()) return;
+    int64_t now = now_ns();
+    if (now - last_present_ < kFrameNs) return;
+    if (!idle && now - unshown_since_ < kFrameNs) return;
+    last_present_ = now;
+    const bool full = force_;
+    force_ = false;
+    shown_display_ = display().generation;
+    shown_cursor_ = mouse_cursor_generation();
+    unshown_since_ = 0;
+    present(full);
+  }
 
-    SDL_Rect dst = picture_rect();
-    // Integer scaling first (sharp pixels), then smooth scaling for the remaining fraction.
+  // How long an idle wait may last before a change not yet shown is due (a long time when
+  // there is none).
+  int ms_until_present_due() {
+    if (!changed()) return 1000;
+    int64_t left = last_present_ + kFrameNs - now_ns();
+    return left <= 0 ? 0 : static_cast<int>((left + 999999) / 1000000);
+  }
+
+  // The picture is drawn by our own scaler straight into the window's surface, and only the
+  // rows that changed are sent to the window system: a renderer would redraw and scale the
+  // whole window on every present, which on a software-only display costs more than a frame.
+  void present(bool full) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || surface->w <= 0 || surface->h <= 0) return;
+    const Display& d = display();
+    const int w = d.width, h = d.height;
+    pixels_.resize(static_cast<size_t>(w) * h);
+    host_compose_picture(pixels_.data(), w, h);
+
+    // A surface laid out other than 0x00RRGGBB gets the picture through a converting copy.
+    const SDL_PixelFormat* f = surface->format;
+    SDL_Surface* target = surface;
+    if (f->BytesPerPixel != 4 || f->Rmask != 0xFF0000 || f->Gmask != 0xFF00 || f->Bmask != 0xFF) {
+      if (!staging_ || staging_->w != surface->w || staging_->h != surface->h) {
+        if (staging_) SDL_FreeSurface(staging_);
+        staging_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888);
+        full = true;
+      }
+      if (!staging_) return;
+      target = staging_;
+    }
+    full = full || surface != drawn_on_ || surface->w != drawn_w_ || surface->h != drawn_h_ ||
+           f->format != drawn_format_ || w != shown_w_ || h != shown_h_;
+
+    // The mode's rows that differ from what the window shows.
+    int top = 0, bottom = h - 1;
+    if (!full) {
+      top = h;
+      bottom = -1;
+      for (int y = 0; y < h; ++y) {
+        const size_t at = static_cast<size_t>(y) * w;
+        if (std::memcmp(&pixels_[at], &shown_pixels_[at], static_cast<size_t>(w) * 4) != 0) {
+          top = std::min(top, y);
+          bottom = y;
+        }
+      }
+      if (bottom < 0) return;
+    }
+
+    const PictureRect pr = picture_rect_in(surface->w, surface->h);
+    const SDL_Rect r{pr.x, pr.y, pr.w, pr.h};
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+    if (full) SDL_FillRect(target, nullptr, 0);
+    int first = 0, last = -1;  // the picture's window rows redrawn
+    if (r.w > 0 && r.h > 0) {
+      if (r.x != taps_rect_.x || r.y != taps_rect_.y || r.w != taps_rect_.w || r.h != taps_rect_.h || w != taps_w_ ||
+          h != taps_h_)
+        make_taps(r, w, h);
+      // Each changed mode row to the picture's width, then every window row that reads one.
+      for (int y = top; y <= bottom; ++y) {
+        const uint32_t* src = &pixels_[static_cast<size_t>(y) * w];
+        uint32_t* out = &wide_rows_[static_cast<size_t>(y) * r.w];
+        for (int x = 0; x < r.w; ++x) {
+          const Tap& t = col_taps_[x];
+          out[x] = t.weight ? blend(src[t.a], src[t.b], t.weight) : src[t.a];
+        }
+      }
+      for (int y = 0; y < r.h; ++y) {
+        const Tap& t = row_taps_[y];
+        if (t.b < top || t.a > bottom) continue;
+        if (last < 0) first = y;
+        last = y;
+        uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) +
+                                                    static_cast<size_t>(r.y + y) * target->pitch) + r.x;
+        const uint32_t* a = &wide_rows_[static_cast<size_t>(t.a) * r.w];
+        if (!t.weight) {
+          std::memcpy(out, a, static_cast<size_t>(r.w) * 4);
+          continue;
+        }
+        const uint32_t* b = &wide_rows_[static_cast<size_t>(t.b) * r.w];
+        for (int x = 0; x < r.w; ++x) out[x] = blend(a[x], b[x], t.weight);
+      }
+    }
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+
+    SDL_Rect changed = full ? SDL_Rect{0, 0, surface->w, surface->h} : SDL_Rect{r.x, r.y + first, r.w, last - first + 1};
+    if (target != surface) SDL_BlitSurface(staging_, &changed, surface, &changed);
+    if (full) SDL_UpdateWindowSurface(window_);
+    else if (last >= first) SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+
+    std::swap(pixels_, shown_pixels_);
+    shown_w_ = w;
+    shown_h_ = h;
+    if (full) {
+      drawn_on_ = surface;
+      drawn_w_ = surface->w;
+      drawn_h_ = surface->h;
+      drawn_format_ = f->format;
+    }
+  }
+
+  // a and b (0x00RRGGBB) mixed, b with weight/256.
+  static uint32_t blend(uint32_t a, uint32_t b, int weight) {
+    const uint32_t wb = static_cast<uint32_t>(weight), wa = 256 - wb;
+    const uint32_t rb = (((a & 0xFF00FF) * wa + (b & 0xFF00FF) * wb) >> 8) & 0xFF00FF;
+    const uint32_t g = (((a & 0xFF00) * wa + (b & 0xFF00) * wb) >> 8) & 0xFF00;
+    return rb | g;
+  }
+
+  // The scaling of a w x h picture to rectangle r, as a monitor-like picture: every pixel
+  // repeated the largest whole number of times that fits (sharp pixels), then that image
+  // scaled smoothly (linearly, between pixel centres) to the rest of the way.
+  void make_taps(const SDL_Rect& r, int w, int h) {
     int ix, iy;
-    picture_integer_scale(PictureRect{dst.x, dst.y, dst.w, dst.h}, w, h, &ix, &iy);
-    if (!scaled_ || ix * w != scaled_w_ || iy * h != scaled_h_) {
-      if (scaled_) SDL_DestroyTexture(scaled_);
-      scaled_w_ = ix * w;
-      scaled_h_ = iy * h;
-      scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, scaled_w_, scaled_h_);
-      if (scaled_) SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
-    }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    if (scaled_ && SDL_SetRenderTarget(renderer_, scaled_) == 0) {
-      SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer_, nullptr);
-      SDL_RenderClear(renderer_);
-      SDL_RenderCopy(renderer_, scaled_, nullptr, &dst);
-    } else {
-      SDL_RenderClear(renderer_);
-      SDL_RenderCopy(renderer_, frame_, nullptr, &dst);
-    }
-    SDL_RenderPresent(renderer_);
+    picture_integer_scale(PictureRect{r.x, r.y, r.w, r.h}, w, h, &ix, &iy);
+    auto taps = [](int out, int size, int whole) {
+      std::vector<Tap> t(static_cast<size_t>(out));
+      const int64_t big = static_cast<int64_t>(size) * whole;  // pixels of the sharp image
+      for (int i = 0; i < out; ++i) {
+        // The sharp image's position of window pixel i's centre, in 1/256 of its pixels.
+        int64_t u = ((2 * i + 1) * big * 256) / (2 * static_cast<int64_t>(out)) - 128;
+        if (u < 0) u = 0;
+        int64_t i0 = u >> 8, i1 = std::min<int64_t>(i0 + 1, big - 1);
+        int a = static_cast<int>(i0 / whole), b = static_cast<int>(i1 / whole);
+        t[static_cast<size_t>(i)] = Tap{a, b, a == b ? 0 : static_cast<int>(u & 255)};
+      }
+      return t;
+    };
+    col_taps_ = taps(r.w, w, ix);
+    row_taps_ = taps(r.h, h, iy);
+    wide_rows_.assign(static_cast<size_t>(h) * r.w, 0);
+    taps_rect_ = r;
+    taps_w_ = w;
+    taps_h_ = h;
   }
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* frame_ = nullptr;   // the mode's pixels
-  SDL_Texture* scaled_ = nullptr;  // the pixels at an integer scale
-  int frame_w_ = 0, frame_h_ = 0, scaled_w_ = 0, scaled_h_ = 0;
-  std::vector<uint32_t> pixels_;
+  // The picture in the mode's pixels as last presented (cursor included), and as composed now.
+  std::vector<uint32_t> shown_pixels_, pixels_;
+  int shown_w_ = 0, shown_h_ = 0;
+  // The scaling from the mode's pixels to the picture rectangle, for the geometry it was made
+  // for: each window column (row) of the picture as two source columns (rows) and the weight
+  // of the second (0..256).
+  struct Tap {
+    int a, b, weight;
+  };
+  std::vector<Tap> col_taps_, row_taps_;
+  SDL_Rect taps_rect_{0, 0, 0, 0};
+  int taps_w_ = 0, taps_h_ = 0;
+  // Every mode row scaled to the picture's width.
+  std::vector<uint32_t> wide_rows_;
+  // Where the picture is drawn when the window's surface is not laid out as 0x00RRGGBB.
+  SDL_Surface* staging_ = nullptr;
+  // The window surface (its size and layout) the picture was last drawn on in full.
+  SDL_Surface* drawn_on_ = nullptr;
+  int drawn_w_ = 0, drawn_h_ = 0;
+  uint32_t drawn_format_ = 0;
   bool fullscreen_ = false;
   int idle_pumps_ = 0;  // consecutive pumps while the program only polled
   // The window point the pointer was warped to for the program's own move, until its motion
@@ -280,6 +417,9 @@ class WindowBackend : public HostBackend {
   bool gone_ = false;
   uint64_t shown_display_ = ~0ull, shown_cursor_ = ~0ull;
   int64_t last_present_ = 0;
+  // Steady-clock time (ns) at which the picture first differed from what the window shows (0:
+  // it does not).
+  int64_t unshown_since_ = 0;
 };
 
 }  // namespace
