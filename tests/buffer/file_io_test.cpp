@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "buffer/cmd_buffer.h"
 #include "buffer/file_io.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
+#include "tests/temp_folder.h"
 #include "voq/trace.h"
 
 namespace voqbrush {
@@ -35,13 +37,12 @@ class FileIo : public testing::Test {
     reset_cmd_buffer();
     console.clear();
     voq_trace = &kConsoleOnly;
-    dir = fs::temp_directory_path() / ("voq_file_io_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    folder = std::make_unique<TempFolder>("voq_file_io");
+    dir = folder->path;
   }
   void TearDown() override {
     voq_trace = nullptr;
-    fs::remove_all(dir);
+    folder.reset();
   }
   std::string path(const char* name) { return (dir / name).string(); }
   static void write_host_file(const std::string& p, const std::string& bytes) {
@@ -56,6 +57,7 @@ class FileIo : public testing::Test {
     end_of_buffer = static_cast<uint32_t>(bytes.size());
   }
   int files_in_dir() { return static_cast<int>(std::distance(fs::directory_iterator(dir), {})); }
+  std::unique_ptr<TempFolder> folder;
   fs::path dir;
 };
 
@@ -218,6 +220,7 @@ TEST_F(FileIo, PromptsReadTheNameFromTheKeyboard) {
     for (char c : s) pc::keyboard_push(pc::KeyCode{static_cast<uint8_t>(c), pc::scan_code_for_ascii(c)});
   };
   // The keyboard buffer holds 16 keys: type the name in a short directory.
+  const fs::path was = fs::current_path();
   fs::current_path(dir);
   type("k.voq\r");
   write_file();
@@ -228,7 +231,7 @@ TEST_F(FileIo, PromptsReadTheNameFromTheKeyboard) {
   read_file();
   EXPECT_EQ(console, "\n\rEnter Filename to load -> ");
   EXPECT_EQ(std::string(reinterpret_cast<char*>(filebuffer), end_of_buffer), "\r\nI#H>1:");
-  fs::current_path(fs::temp_directory_path());
+  fs::current_path(was);
 }
 
 }  // namespace

@@ -129,7 +129,9 @@ TEST(Recorder, StoresUpTo32768AndRefusesAbove) {
       EXPECT_FALSE(refused.empty());
       EXPECT_EQ(refused, effects_2_6_0_1_0());
     }
-    if (c.stored) EXPECT_TRUE(pc::speaker_trace().empty());
+    if (c.stored) {
+      EXPECT_TRUE(pc::speaker_trace().empty());
+    }
     pc::speaker_trace_clear();
   }
 }

@@ -49,13 +49,17 @@ Bytes bank_bytes(const std::vector<std::string>& names, const std::vector<Timbre
 
 Scratch::Scratch() {
   char templ[] = "/tmp/converter_test_XXXXXX";
-  char* made = mkdtemp(templ);
-  dir = made ? made : "/tmp";
+  // A shared folder in its place would let runs meet: no folder, no test.
+  if (!mkdtemp(templ)) {
+    std::perror("mkdtemp");
+    std::abort();
+  }
+  dir = templ;
 }
 
 Scratch::~Scratch() {
   std::error_code ec;
-  if (dir != "/tmp") std::filesystem::remove_all(dir, ec);
+  std::filesystem::remove_all(dir, ec);
 }
 
 void write_file(const std::string& path, const Bytes& bytes) {

@@ -11,6 +11,8 @@
 #include <iterator>
 #include <string>
 
+#include "tests/temp_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -25,8 +27,8 @@ std::string box(int k) { return "click 320 " + std::to_string(118 + 14 * k) + "\
 const std::string kBoth = "down both\nwait 100\nup both\nwait 300\n";
 
 TEST(ArcsTextSession, SavedFileHoldsWhatEachToolAndDialogRecorded) {
-  const fs::path dir = fs::temp_directory_path() / ("arcs_text_session_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const TempFolder folder("arcs_text_session");
+  const fs::path& dir = folder.path;
   const std::string script =
       "wait 500\n" +
       // ARC: arm, centre, radius 40, the start angle steered to 250.
@@ -56,7 +58,6 @@ TEST(ArcsTextSession, SavedFileHoldsWhatEachToolAndDialogRecorded) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   std::ifstream saved(dir / "OUT.VOQ", std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
-  fs::remove_all(dir);
   // The text opens a line of its own; the commands after it follow its '@'.
   EXPECT_EQ(bytes,
             "\r\nI#K>100,80,40,250,90:J>300,150,50,30,120,45:"
@@ -68,8 +69,8 @@ TEST(ArcsTextSession, SavedFileHoldsWhatEachToolAndDialogRecorded) {
 // The text tool in a real window under a virtual X server: a text typed with the keyboard
 // and placed with a click reaches the saved file. Skipped where Xvfb or xdotool is missing.
 TEST(TextToolWindow, TypedTextPlacedAndSaved) {
-  const fs::path dir = fs::temp_directory_path() / ("text_window_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const TempFolder folder("text_window");
+  const fs::path& dir = folder.path;
   const std::string command = std::string(EDITOR_TEST_DIR) + "/text_window_run.sh '" + VOQBRUSH_PATH + "' '" +
                               dir.string() + "'";
   FILE* run = ::popen(command.c_str(), "r");
@@ -78,7 +79,6 @@ TEST(TextToolWindow, TypedTextPlacedAndSaved) {
   char chunk[256];
   for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, run)) > 0;) bytes.append(chunk, n);
   const int status = ::pclose(run);
-  fs::remove_all(dir);
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "Xvfb or xdotool is not installed";
   EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -14,6 +14,7 @@
 #include <stb/stb_image.h>
 
 #include "editor_fixture.h"
+#include "tests/temp_folder.h"
 #include "platform/graphics/display.h"
 #include "voq/draw_state.h"
 
@@ -81,8 +82,8 @@ TEST_F(ColorDialogs, OperationColourForEachTable) {
 TEST_F(ColorDialogs, SwatchesShowEachColourAndLeaveTheFillSettingAlone) {
   fill_pattern_num = 7;
   C_color[2] = 9;
-  // Named for the process: other test runs on the machine use the same folder.
-  const std::string shot = testing::TempDir() + "swatches_" + std::to_string(::getpid()) + ".png";
+  const TempFolder folder("swatches");
+  const std::string shot = (folder.path / "swatches.png").string();
   wait(100);
   pc::script_snapshot(at_, shot);  // while the dialog waits for the swatch click
   swatch(100);
@@ -102,7 +103,6 @@ TEST_F(ColorDialogs, SwatchesShowEachColourAndLeaveTheFillSettingAlone) {
     EXPECT_EQ(colour_at(7 + 39 * c, 15), pc::ega_to_rgb(pc::display().palette[15])) << "outline " << c;
   }
   stbi_image_free(rgb);
-  std::remove(shot.c_str());
 }
 
 TEST_F(ColorDialogs, PaletteAnswersForEachTable) {

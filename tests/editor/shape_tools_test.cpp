@@ -15,6 +15,7 @@
 #include <stb/stb_image.h>
 
 #include "editor_fixture.h"
+#include "tests/temp_folder.h"
 #include "mouse/mousertn.h"
 #include "platform/graphics/display.h"
 #include "voq/draw_state.h"
@@ -507,8 +508,8 @@ TEST_F(ShapeTools, ABandIsOnTheScreenWhileTheMouseRests) {
       {"circle", [] { make_ellipse(1); }, 300, 150, 340, 150, 340, 150},
       {"oval", [] { make_ellipse(2); }, 300, 150, 340, 190, 300, 190},
   };
-  // Named for the process: other test runs on the machine use the same folder.
-  const std::string shot = testing::TempDir() + "band_snapshot_" + std::to_string(::getpid()) + "_";
+  const TempFolder folder("band_snapshot");
+  const std::string shot = (folder.path / "band_").string();
   for (const Band& b : bands) {
     SCOPED_TRACE(b.name);
     SetUp();

@@ -12,6 +12,8 @@
 #include <iterator>
 #include <string>
 
+#include "tests/temp_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -21,8 +23,8 @@ std::string item(int n) { return "click 100 " + std::to_string(14 * n + 7) + "\n
 const std::string kBoth = "down both\nwait 100\nup both\nwait 300\n";
 
 TEST(ShapesSession, SavedFileHoldsWhatEachToolAndDialogRecorded) {
-  const fs::path dir = fs::temp_directory_path() / ("shapes_session_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const TempFolder folder("shapes_session");
+  const fs::path& dir = folder.path;
   const std::string script =
       "wait 500\n" +
       item(6) + "click 100 100\nclick 200 150\nclick 300 120\n" + kBoth +              // Line Drawing
@@ -47,7 +49,6 @@ TEST(ShapesSession, SavedFileHoldsWhatEachToolAndDialogRecorded) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   std::ifstream saved(dir / "OUT.VOQ", std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
-  fs::remove_all(dir);
   // The circle's first radius click lies left of its centre: that circle has radius 3.
   EXPECT_EQ(bytes,
             "\r\nI#L>100,100,200,150:D>300,120:Z>50,50,150,100:B>300,200,350,250,1:"

@@ -12,20 +12,19 @@ for tool in Xvfb xdotool; do
   command -v $tool >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
+source "$(dirname "$0")/real_window.sh"
 dir=$(mktemp -d)
-display=:$((400 + RANDOM % 200))
-Xvfb $display -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-editor=
+xvfb= number= editor=
 cleanup() {
   [ -n "$editor" ] && kill $editor 2>/dev/null || true
-  kill $xvfb 2>/dev/null || true
-  rm -rf "$dir"
+  [ -n "$xvfb" ] && kill $xvfb 2>/dev/null || true
+  rm -rf "$dir" "$number"
 }
 trap cleanup EXIT
-export DISPLAY=$display SDL_AUDIODRIVER=dummy
+# The server picks a free display itself, so parallel runs never meet.
+start_xvfb
+export SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 cd "$dir"
 picture=$'Hi\r\nI#C>1,14:L>10,10,300,200:Z>50,50,150,100:'
 printf '%s' "$picture" > in.voq
@@ -35,23 +34,26 @@ printf '%s' "$picture" > in.voq
 start() {
   "$voqbrush" "$@" >editor.out 2>&1 &
   editor=$!
-  win=$(timeout 20 xdotool search --sync --onlyvisible --name voqbrush | head -1)
+  win=$(timeout 120 xdotool search --sync --onlyvisible --name voqbrush | head -1)
   [ -n "$win" ] || { echo "no window"; exit 1; }
   sleep 1
+  s
   eval "$(xdotool getwindowgeometry --shell "$win")"
   pw=$WIDTH; ph=$((WIDTH * 3 / 4))
   if [ $ph -gt $HEIGHT ]; then ph=$HEIGHT; pw=$((HEIGHT * 4 / 3)); fi
   rx=$(((WIDTH - pw) / 2)); ry=$(((HEIGHT - ph) / 2))
 }
-at() { xdotool mousemove --window "$win" $((rx + ($1 * pw + 639) / 640)) $((ry + ($2 * ph + 349) / 350)); sleep 0.2; }
+# Each step waits for the editor to be done with the one before (see real_window.sh).
+s() { settle $editor $xvfb; }
+at() { xdotool mousemove --window "$win" $((rx + ($1 * pw + 639) / 640)) $((ry + ($2 * ph + 349) / 350)); sleep 0.2; s; }
 # A press and its release with a pause between (xdotool's click sends both at once).
-press() { xdotool mousedown $1; sleep 0.08; xdotool mouseup $1; sleep 0.4; }
+press() { xdotool mousedown $1; sleep 0.08; s; xdotool mouseup $1; sleep 0.4; s; }
 click() { at $1 $2; press ${3:-1}; }
-item() { click 100 $((14 * $1 + 7)); sleep 0.5; }
-typed() { xdotool type --delay 60 "$1"; xdotool key Return; sleep 1; }
+item() { click 100 $((14 * $1 + 7)); sleep 0.5; s; }
+typed() { xdotool type --delay 60 "$1"; xdotool key Return; sleep 1; s; }
 # Waits for the editor to end and checks its status.
 ended() {
-  for _ in $(seq 100); do kill -0 $editor 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 600); do kill -0 $editor 2>/dev/null || break; sleep 0.1; done
   if kill -0 $editor 2>/dev/null; then echo "the editor did not end ($1)"; exit 1; fi
   wait $editor || { echo "the editor ended with status $? ($1)"; cat editor.out; exit 1; }
   editor=
@@ -67,7 +69,7 @@ if [ "$(cat copy.voq; echo .)" != "$picture." ]; then echo "copy.voq differs:"; 
 [ ! -e voqbrush-recovered.voq ] || { echo "a recovery file after a save"; exit 1; }
 
 start in.voq
-item 20; click 320 175; xdotool key x; sleep 1   # Erase Last command, the picture, then leave
+item 20; click 320 175; xdotool key x; sleep 1; s   # Erase Last command, the picture, then leave
 "$wm_delete" "$win"
 ended "window closed"
 expected=$'Hi\r\nI#C>1,14:L>10,10,300,200:'

@@ -9,33 +9,31 @@ for tool in Xvfb xdotool; do
   command -v $tool >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
+source "$(dirname "$0")/real_window.sh"
 dir=$(mktemp -d)
-# The server picks a free display itself and writes its number, so parallel runs never meet.
-number=$(mktemp)
-Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$number" >/dev/null 2>&1 &
-xvfb=$!
-editor=
+xvfb= number= editor=
 cleanup() {
   [ -n "$editor" ] && kill $editor 2>/dev/null || true
-  kill $xvfb 2>/dev/null || true
+  [ -n "$xvfb" ] && kill $xvfb 2>/dev/null || true
   rm -rf "$dir" "$number"
 }
 trap cleanup EXIT
-for _ in $(seq 100); do [ -s "$number" ] && break; sleep 0.05; done
-[ -s "$number" ] || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=:$(head -1 "$number") SDL_AUDIODRIVER=dummy
+start_xvfb
+export SDL_AUDIODRIVER=dummy
 # In a sanitizer build: the X and D-Bus libraries under SDL keep allocations to the end, which
 # the leak checker would report as the editor's.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
 cd "$dir"
 "$voqbrush" >editor.out 2>&1 &
 editor=$!
-win=$(timeout 20 xdotool search --sync --onlyvisible --name voqbrush | head -1)
+win=$(timeout 120 xdotool search --sync --onlyvisible --name voqbrush | head -1)
 [ -n "$win" ] || { echo "no window"; exit 1; }
 xdotool windowfocus --sync "$win" 2>/dev/null || true
 sleep 1
+# Each step waits for the editor to be done with the one before (see real_window.sh).
+s() { settle $editor $xvfb; }
+s
 
 # Where the 640x350 picture lies in the window (4:3, centred, as large as fits), read from the
 # window's size, and the window point that the mouse driver reads back as (x, y).
@@ -46,13 +44,13 @@ picture_rect() {
   rx=$(((WIDTH - pw) / 2)); ry=$(((HEIGHT - ph) / 2))
 }
 picture_rect
-at() { xdotool mousemove --window "$win" $((rx + ($1 * pw + 639) / 640)) $((ry + ($2 * ph + 349) / 350)); sleep 0.2; }
-press() { xdotool mousedown $1; sleep 0.08; xdotool mouseup $1; sleep 0.4; }
+at() { xdotool mousemove --window "$win" $((rx + ($1 * pw + 639) / 640)) $((ry + ($2 * ph + 349) / 350)); sleep 0.2; s; }
+press() { xdotool mousedown $1; sleep 0.08; s; xdotool mouseup $1; sleep 0.4; s; }
 click() { at $1 $2; press ${3:-1}; }
 # Both buttons, the right one first: a tool that sees the right one alone ignores it or drops
 # the figure, and then leaves on both.
-both() { xdotool mousedown 3 mousedown 1; sleep 0.15; xdotool mouseup 1 mouseup 3; sleep 0.5; }
-item() { click 100 $((14 * $1 + 7)); sleep 0.5; }
+both() { xdotool mousedown 3 mousedown 1; sleep 0.15; s; xdotool mouseup 1 mouseup 3; sleep 0.5; s; }
+item() { click 100 $((14 * $1 + 7)); sleep 0.5; s; }
 
 item 6    # Line Drawing
 click 100 100; click 200 150; click 300 120; both
@@ -61,11 +59,11 @@ click 50 50; click 150 100; both
 item 21   # Circles
 click 500 100; click 530 100; both
 item 2    # Save
-xdotool type --delay 60 "OUT.VOQ"; xdotool key Return; sleep 1
+xdotool type --delay 60 "OUT.VOQ"; xdotool key Return; sleep 1; s
 item 0    # Quit, confirmed with the right button
 click 320 175 3
 
-for _ in $(seq 100); do kill -0 $editor 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 600); do kill -0 $editor 2>/dev/null || break; sleep 0.1; done
 if kill -0 $editor 2>/dev/null; then echo "the editor did not quit"; exit 1; fi
 wait $editor || { echo "the editor ended with status $?"; cat editor.out; exit 1; }
 editor=

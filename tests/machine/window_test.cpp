@@ -29,6 +29,7 @@
 #include "platform/machine/dos.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/mouse_driver.h"
+#include "tests/temp_folder.h"
 
 extern char** environ;
 
@@ -55,8 +56,8 @@ Child spawn(const std::vector<std::string>& argv, std::vector<std::string> env, 
   const char* asan = std::getenv("ASAN_OPTIONS");
   env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
   Child c;
-  // Named for this process too: other runs of the suite may share the directory.
-  const std::string base = ::testing::TempDir() + "/window_" + name + "_" + std::to_string(getpid());
+  static const TempFolder folder("window_tests");
+  const std::string base = (folder.path / name).string();
   c.out_path = base + ".out";
   c.err_path = base + ".err";
   std::vector<std::string> envs;
@@ -99,7 +100,8 @@ std::string read_file(const std::string& path) {
 
 // How a child ended: "exit N", "signal N", or "running" when it had not ended in time (it is
 // then killed).
-std::string wait_for(Child& c, std::chrono::milliseconds limit = 15000ms) {
+// The limits are generous: a loaded machine or a sanitizer build only makes a run slower.
+std::string wait_for(Child& c, std::chrono::milliseconds limit = 60000ms) {
   auto end = std::chrono::steady_clock::now() + limit;
   int status = 0;
   for (;;) {
@@ -131,7 +133,7 @@ bool still_running(const Child& c) {
 }
 
 // Waits until the child's standard output holds a line; false when it ends or takes too long.
-bool wait_for_output(const Child& c, const std::string& line, std::chrono::milliseconds limit = 15000ms) {
+bool wait_for_output(const Child& c, const std::string& line, std::chrono::milliseconds limit = 60000ms) {
   auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     if (read_file(c.out_path).find(line) != std::string::npos) return true;
@@ -158,13 +160,14 @@ class RealWindow : public ::testing::Test {
     std::string number;
     struct pollfd p = {fds[0], POLLIN, 0};
     char ch;
-    while (poll(&p, 1, 5000) > 0 && read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
+    while (poll(&p, 1, 30000) > 0 && read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
     close(fds[0]);
     ASSERT_FALSE(number.empty()) << "Xvfb did not start";
     display_ = ":" + number;
     // Ready when it answers.
     bool answers = false;
-    for (int i = 0; i < 100 && !answers; ++i) {
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (!answers && std::chrono::steady_clock::now() < end) {
       answers = !xdotool("getdisplaygeometry").empty();
       if (!answers) std::this_thread::sleep_for(50ms);
     }
@@ -200,9 +203,11 @@ class RealWindow : public ::testing::Test {
   }
   // The child's window, once it is shown ("" when it never is).
   std::string window_of(const Child& c) {
-    for (int i = 0; i < 300; ++i) {
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < end) {
       std::string w = xdotool("search --onlyvisible --pid " + std::to_string(c.pid));
       if (!w.empty()) return w.substr(0, w.find('\n'));
+      if (!still_running(c)) break;
       std::this_thread::sleep_for(50ms);
     }
     return "";
@@ -251,7 +256,8 @@ TEST_P(WaysOut, EndCleanlyWithTheirStatus) {
   std::string action = w.action;
   if (action == "key") {
     // A key typed while the replay still runs is taken by it: typed again until one ends the wait.
-    for (int i = 0; i < 50 && still_running(c); ++i) {
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (still_running(c) && std::chrono::steady_clock::now() < end) {
       xdotool("windowfocus --sync " + win + " key x");
       std::this_thread::sleep_for(200ms);
     }
@@ -311,9 +317,13 @@ TEST_F(RealWindow, APollingProgramSeesEveryClick) {
   // the probe counts from a key, which comes after the focus.
   xdotool("windowfocus --sync " + win + " mousemove --window " + win + " 300 200 key s");
   ASSERT_TRUE(wait_for_output(c, "counting"));
-  std::this_thread::sleep_for(50ms);
-  xdotool("click --repeat 20 --delay 30 1");
-  std::this_thread::sleep_for(200ms);
+  // Each click is a press and its release at once; the next comes when the probe has told the
+  // one before, so that how soon a busy machine lets the probe run does not matter (a second
+  // click before the program reads the buttons again may rightly hide the first).
+  for (int n = 1; n <= 20; ++n) {
+    xdotool("click 1");
+    ASSERT_TRUE(wait_for_output(c, "click " + std::to_string(n) + "\n")) << read_file(c.out_path);
+  }
   xdotool("windowfocus --sync " + win + " key x");
   EXPECT_EQ(wait_for(c), "exit 0");
   EXPECT_NE(read_file(c.out_path).find("clicks 20"), std::string::npos) << read_file(c.out_path);
@@ -324,23 +334,24 @@ TEST_F(RealWindow, TheDriversResetPutsThePointerInTheMiddle) {
   std::string win = window_of(c);
   ASSERT_FALSE(win.empty()) << read_file(c.err_path);
   xdotool("mousemove --window " + win + " 10 10");
-  std::this_thread::sleep_for(100ms);
   xdotool("windowfocus --sync " + win + " key r");  // the probe resets the driver
   ASSERT_TRUE(wait_for_output(c, "reset done")) << read_file(c.err_path);
-  std::this_thread::sleep_for(100ms);
-  // The window's middle on the screen, against where the pointer is.
-  std::string geometry = xdotool("getwindowgeometry --shell " + win);
-  auto value = [&](const char* key) {
-    size_t at = geometry.find(std::string(key) + "=");
-    return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + std::strlen(key) + 1);
+  // The window's middle on the screen, against where the pointer is, once the pointer has
+  // moved (the host moves it on its own thread).
+  std::string geometry, where;
+  auto value = [](const std::string& shell, const char* key) {
+    size_t at = shell.find(std::string(key) + "=");
+    return at == std::string::npos ? -1 : std::atoi(shell.c_str() + at + std::strlen(key) + 1);
   };
-  std::string where = xdotool("getmouselocation --shell");
-  auto at = [&](const char* key) {
-    size_t p = where.find(std::string(key) + "=");
-    return p == std::string::npos ? -1 : std::atoi(where.c_str() + p + std::strlen(key) + 1);
+  auto in_the_middle = [&] {
+    geometry = xdotool("getwindowgeometry --shell " + win);
+    where = xdotool("getmouselocation --shell");
+    return std::abs(value(where, "X") - (value(geometry, "X") + value(geometry, "WIDTH") / 2)) <= 2 &&
+           std::abs(value(where, "Y") - (value(geometry, "Y") + value(geometry, "HEIGHT") / 2)) <= 2;
   };
-  EXPECT_NEAR(at("X"), value("X") + value("WIDTH") / 2, 2) << geometry << where;
-  EXPECT_NEAR(at("Y"), value("Y") + value("HEIGHT") / 2, 2) << geometry << where;
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  while (!in_the_middle() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(in_the_middle()) << geometry << where;
   xdotool("windowfocus --sync " + win + " key x");
   EXPECT_EQ(wait_for(c), "exit 0");
 }
@@ -348,8 +359,8 @@ TEST_F(RealWindow, TheDriversResetPutsThePointerInTheMiddle) {
 // ---- The probe program ----
 
 
-// clicks: from an 's' on, counts the presses a loop of state reads (function 3) sees until
-// another key comes.
+// clicks: from an 's' on, counts the presses a loop of state reads (function 3) sees, telling
+// each, until another key comes.
 // reset: resets the driver when 'r' is typed, until another key comes.
 int probe_main(const std::string& mode) {
   pc::MachineConfig config;
@@ -366,15 +377,23 @@ int probe_main(const std::string& mode) {
   std::printf("ready\n");
   std::fflush(stdout);
   int clicks = 0, last = 0;
+  bool counting = false;
   for (;;) {
     r.ax = 3;
     pc::int33(r);
-    if ((r.bx & 1) && !(last & 1)) ++clicks;
+    if ((r.bx & 1) && !(last & 1)) {
+      ++clicks;
+      if (counting) {
+        std::printf("click %d\n", clicks);
+        std::fflush(stdout);
+      }
+    }
     last = r.bx;
     if (!pc::kbhit()) continue;
     int key = pc::getch();
     if (mode == "clicks" && key == 's') {
       clicks = 0;
+      counting = true;
       std::printf("counting\n");
       std::fflush(stdout);
       continue;

@@ -19,7 +19,12 @@ using namespace sound_test;
 
 constexpr double kRate = 1193180.0 / 24;
 
-std::string dir() { return testing::TempDir(); }
+// A folder of this run's own for the files the tests write (other runs on the machine share the
+// temporary folder), removed when the program ends.
+std::string dir() {
+  static const fixtures::Scratch scratch;
+  return scratch.dir + "/";
+}
 
 void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;

@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -35,15 +38,16 @@ ToolRun run(const std::string& args) {
 class Voqtool : public testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("voqtool_test_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    folder = std::make_unique<TempFolder>("voqtool_test");
+    dir = folder->path;
   }
-  void TearDown() override { fs::remove_all(dir); }
+  void TearDown() override { folder.reset(); }
   std::string file(const char* name, const std::string& bytes) {
     std::string p = (dir / name).string();
     std::ofstream(p, std::ios::binary) << bytes;
     return p;
   }
+  std::unique_ptr<TempFolder> folder;
   fs::path dir;
 };
 

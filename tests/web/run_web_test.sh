@@ -10,9 +10,14 @@ if ! command -v emcmake >/dev/null || ! command -v chromium >/dev/null; then
   exit 77
 fi
 site=$("$src/web/build.sh" "$build/web" | tail -1)
-work=$build/web-test
+# A folder of this run's own in the build tree; kept when the test fails, for a look.
+mkdir -p "$build/web-test"
+work=$(mktemp -d "$build/web-test/run-XXXXXX")
 mkdir -p "$work/generated"
 python3 "$src/scripts/make_picture_buffer.py" "$work/generated/picture_seed1.voq" --seed 1 >/dev/null
 python3 "$src/scripts/make_picture_buffer.py" "$work/generated/picture_seed7.voq" --seed 7 >/dev/null
-exec python3 "$src/tests/web/web_page_test.py" --site "$site" --voqtool "$voqtool" --work "$work/run" \
-  "$src"/fuzz/corpus/*.voq "$work"/generated/*.voq
+status=0
+python3 "$src/tests/web/web_page_test.py" --site "$site" --voqtool "$voqtool" --work "$work/run" \
+  "$src"/fuzz/corpus/*.voq "$work"/generated/*.voq || status=$?
+[ $status -ne 0 ] || rm -rf "$work"
+exit $status

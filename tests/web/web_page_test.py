@@ -26,6 +26,8 @@ import time
 import zlib
 
 SKIP = 77
+# How many times the time a step takes on a quiet machine it may take before it fails.
+PATIENCE = 4
 
 
 def read_png_rgb(path):
@@ -122,8 +124,8 @@ class Browser:
         while True:
             while b"\0" not in self.buf:
                 # A browser that stops answering fails the test instead of hanging it.
-                if not select.select([self.from_browser], [], [], 90)[0]:
-                    raise RuntimeError(method + ": Chromium did not answer within 90 seconds")
+                if not select.select([self.from_browser], [], [], 300)[0]:
+                    raise RuntimeError(method + ": Chromium did not answer within 300 seconds")
                 chunk = os.read(self.from_browser, 1 << 20)
                 if not chunk:
                     raise RuntimeError("Chromium closed its pipe")
@@ -176,6 +178,9 @@ class Browser:
                       windowsVirtualKeyCode=vk)
 
     def wait_for(self, condition, seconds):
+        """Whether the condition came true within PATIENCE times the seconds (a loaded machine
+        only makes the page slower)."""
+        seconds *= PATIENCE
         return self.evaluate(
             "new Promise((ok) => { const end = performance.now() + %d; (function poll() {"
             " let v = false; try { v = (%s); } catch (e) {}"
@@ -367,7 +372,7 @@ def main():
         browser.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads)
         browser.evaluate("document.getElementById('png').click()")
         saved = os.path.join(downloads, "lines.png")
-        for _ in range(100):
+        for _ in range(100 * PATIENCE):
             if os.path.exists(saved):
                 break
             time.sleep(0.1)
