@@ -15,10 +15,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -143,6 +145,38 @@ bool wait_for_output(const Child& c, const std::string& line, std::chrono::milli
   return false;
 }
 
+// The nanoseconds the threads of a process have run or waited to run, all told.
+uint64_t demand(pid_t pid) {
+  uint64_t total = 0;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream f(task.path() / "schedstat");
+    uint64_t run = 0, wait = 0;
+    if (f >> run >> wait) total += run + wait;
+  }
+  return total;
+}
+
+// Waits until the processes rest: in two spans of 100 ms in a row their threads ran or waited
+// to run for under half of the span, as a program waiting for input does (one still starting
+// or drawing, or kept from the processor by a busy machine, runs or waits the whole span). A
+// program at work all along (the demo's replay) never rests: then after 3 s.
+void settle(const std::vector<pid_t>& pids) {
+  auto all = [&] {
+    uint64_t sum = 0;
+    for (pid_t p : pids) sum += demand(p);
+    return sum;
+  };
+  const auto end = std::chrono::steady_clock::now() + 3s;
+  uint64_t before = all();
+  for (int quiet = 0; quiet < 2 && std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(100ms);
+    const uint64_t now = all();
+    quiet = now - before < 50'000'000 ? quiet + 1 : 0;
+    before = now;
+  }
+}
+
 // A virtual X server of its own for each test.
 class RealWindow : public ::testing::Test {
  protected:
@@ -252,7 +286,9 @@ TEST_P(WaysOut, EndCleanlyWithTheirStatus) {
   ASSERT_GT(c.pid, 0);
   std::string win = window_of(c);
   ASSERT_FALSE(win.empty()) << read_file(c.err_path);
-  std::this_thread::sleep_for(300ms);  // the picture drawn, the program waiting for a key
+  // The picture drawn, the program waiting for a key (or at work on the demo's replay).
+  std::this_thread::sleep_for(300ms);
+  settle({c.pid, xvfb_.pid});
   std::string action = w.action;
   if (action == "key") {
     // A key typed while the replay still runs is taken by it: typed again until one ends the wait.
