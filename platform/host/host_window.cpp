@@ -24,6 +24,8 @@ namespace {
 
 // The picture is presented at most this often.
 constexpr int64_t kFrameNs = 1000000000 / 60;
+// An idle wait lets SDL read the window system at least this often, input or not.
+constexpr int64_t kSdlPumpNs = 100000000;
 
 int64_t now_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -70,39 +72,57 @@ class WindowBackend : public HostBackend {
   }
 
   bool pump(bool idle) override {
-    if (gone_) return false;
+    if (gone_ || check_window()) return false;
     bool arrived = false;
     SDL_Event ev;
-    while (SDL_PollEvent(&ev)) arrived |= handle(ev);
-    if (check_window()) return arrived;
-    // A program that only polls has finished what it drew: show it now. One that is drawing
-    // shows it once its first unshown change has waited a frame, so a burst shorter than a
-    // frame is presented once, at its end, and a longer one at the frame rate.
-    present_if_due(idle && !arrived);
-    if (!idle || arrived) {
+    if (!idle) {
+      // A program at work shows what it draws once its first unshown change has waited a
+      // frame, so a burst shorter than a frame is presented once, at its end, and a longer one
+      // at the frame rate.
       idle_pumps_ = 0;
+      sdl_used_x_ = true;
+      while (SDL_PollEvent(&ev)) arrived |= handle(ev);
+      if (!check_window()) present_if_due(false);
       return arrived;
     }
-    // Sleep until an event comes when the program only polls: a millisecond at first, longer
-    // the longer it stays idle (an event still wakes it at once), and never past the moment a
-    // change not yet shown is due.
+    // A program that only polls has finished what it drew: it is shown now. Then the pump
+    // sleeps until an event comes: a millisecond at first, longer the longer the program stays
+    // idle (an event still wakes it at once), and never past the moment a change not yet
+    // shown is due.
+    present_if_due(true);
     ++idle_pumps_;
     int wait_ms = idle_pumps_ > 200 ? 10 : idle_pumps_ > 20 ? 5 : 1;
     wait_ms = std::min(wait_ms, ms_until_present_due());
-    if (SDL_WaitEventTimeout(&ev, wait_ms)) {
-      arrived |= handle(ev);
+    // On X11 the wait looks at the display's connection itself and lets SDL read it only
+    // when something has come (or, for SDL's own timed work, every so often).
+    int waited = -1;
+    const int64_t now = now_ns();
+    if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) && now - last_sdl_pump_ < kSdlPumpNs)
+      waited = x11_wait_for_input(wait_ms, sdl_used_x_);
+    sdl_used_x_ = false;
+    if (waited == 0) return false;
+    if (waited > 0 ? SDL_PollEvent(&ev) : SDL_WaitEventTimeout(&ev, wait_ms)) {
+      arrived = handle(ev);
       while (SDL_PollEvent(&ev)) arrived |= handle(ev);
+      if (arrived) idle_pumps_ = 0;
     }
+    last_sdl_pump_ = now_ns();
+    sdl_used_x_ = true;
     if (check_window()) return arrived;
     if (!arrived) present_if_due(true);
-    else idle_pumps_ = 0;
     return arrived;
   }
 
   void wait_for_input() override {
     if (gone_) return;
     present_if_due(true);
-    SDL_WaitEventTimeout(nullptr, std::min(5, ms_until_present_due()));
+    const int wait_ms = std::min(5, ms_until_present_due());
+    int waited = SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ? 1 : x11_wait_for_input(wait_ms, sdl_used_x_);
+    sdl_used_x_ = false;
+    if (waited < 0) {
+      SDL_WaitEventTimeout(nullptr, wait_ms);
+      sdl_used_x_ = true;
+    }
     check_window();
   }
 
@@ -120,6 +140,7 @@ class WindowBackend : public HostBackend {
     warp_x_ = wx * ww / pw;
     warp_y_ = wy * wh / ph;
     warp_pending_ = true;
+    sdl_used_x_ = true;
     SDL_WarpMouseInWindow(window_, warp_x_, warp_y_);
   }
 
@@ -245,6 +266,7 @@ class WindowBackend : public HostBackend {
     shown_display_ = display().generation;
     shown_cursor_ = mouse_cursor_generation();
     unshown_since_ = 0;
+    sdl_used_x_ = true;
     present(full);
   }
 
@@ -420,6 +442,10 @@ class WindowBackend : public HostBackend {
   // Steady-clock time (ns) at which the picture first differed from what the window shows (0:
   // it does not).
   int64_t unshown_since_ = 0;
+  // Steady-clock time (ns) SDL last read the window system's events in an idle wait.
+  int64_t last_sdl_pump_ = 0;
+  // SDL has talked to the window system since the last idle wait looked at its connection.
+  bool sdl_used_x_ = true;
 };
 
 }  // namespace

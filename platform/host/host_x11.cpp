@@ -6,13 +6,15 @@
 
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(VOQ_HAVE_XLIB)
 #include <X11/Xlib.h>
+#include <poll.h>
 
 #include <cstdio>
 
 namespace pc {
 
-// The X window being watched (0: none).
+// The X window being watched (0: none), and its display's connection.
 static Window watched = 0;
+static Display* watched_display = nullptr;
 // A request on it failed because it is gone.
 static bool window_gone = false;
 // The connection broke.
@@ -42,6 +44,7 @@ void x11_watch_window(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
   watched = info.info.x11.window;
+  watched_display = info.info.x11.display;
   window_gone = connection_broken = false;
   XSetErrorHandler(on_x_error);
   XSetIOErrorHandler(on_io_error);
@@ -58,6 +61,17 @@ bool x11_event_destroys_window(const SDL_Event& ev) {
 bool x11_window_gone() { return window_gone; }
 bool x11_connection_broken() { return connection_broken; }
 
+int x11_wait_for_input(int ms, bool may_have_read) {
+  if (!watched_display) return -1;
+  if (connection_broken) return 1;
+  XFlush(watched_display);
+  // Events already read from the connection count as input.
+  if (XEventsQueued(watched_display, may_have_read ? QueuedAfterReading : QueuedAlready) > 0 || connection_broken)
+    return 1;
+  pollfd p{ConnectionNumber(watched_display), POLLIN, 0};
+  return poll(&p, 1, ms) == 0 ? 0 : 1;
+}
+
 }  // namespace pc
 
 #else
@@ -68,6 +82,7 @@ void x11_watch_window(SDL_Window*) {}
 bool x11_event_destroys_window(const SDL_Event&) { return false; }
 bool x11_window_gone() { return false; }
 bool x11_connection_broken() { return false; }
+int x11_wait_for_input(int, bool) { return -1; }
 
 }  // namespace pc
 

@@ -15,5 +15,12 @@ bool x11_event_destroys_window(const SDL_Event& event);
 bool x11_window_gone();
 // The connection to the display broke: nothing may call into X any more.
 bool x11_connection_broken();
+// Waits up to ms milliseconds for input from the display of the watched window without
+// asking SDL (whose every look at the display costs a dozen reads of its connection): 1 when
+// some has come (or the wait was interrupted by a signal), 0 when the time passed quietly, -1
+// when there is no watched X11 window (the caller waits through SDL). may_have_read: a call
+// since the last wait may have read events from the connection into Xlib's queues without
+// handing them on (a wait for a reply does); they are looked for first.
+int x11_wait_for_input(int ms, bool may_have_read);
 
 }  // namespace pc
