@@ -36,14 +36,14 @@ stream = struct.pack("<H", 11932) + b"".join(struct.pack("<BH", r, v) for r, v i
 open(sys.argv[1], "wb").write(b"\r\nI#N>1,0,%d," % len(stream) + stream)
 PY
 
-ticks=$(getconf CLK_TCK)
-# CPU seconds used so far by the whole process, and by its main thread.
-cpu_of() { awk -v t="$ticks" '{ print ($14 + $15) / t }' "$1"; }
+# CPU seconds used so far by the whole process (every thread's run time, in nanoseconds from
+# the scheduler, finer than the clock ticks of /proc/PID/stat), and by its main thread.
+cpu_of() { cat "$@" 2>/dev/null | awk '{ s += $1 } END { printf "%.6f", s / 1e9 }'; }
 measure() {
   local c0 c1 m0 m1
-  c0=$(cpu_of "/proc/$editor/stat"); m0=$(cpu_of "/proc/$editor/task/$editor/stat")
+  c0=$(cpu_of /proc/$editor/task/*/schedstat); m0=$(cpu_of "/proc/$editor/task/$editor/schedstat")
   sleep "$seconds"
-  c1=$(cpu_of "/proc/$editor/stat"); m1=$(cpu_of "/proc/$editor/task/$editor/stat")
+  c1=$(cpu_of /proc/$editor/task/*/schedstat); m1=$(cpu_of "/proc/$editor/task/$editor/schedstat")
   awk -v a="$c0" -v b="$c1" -v c="$m0" -v d="$m1" -v s="$seconds" 'BEGIN {
     p = 100 * (b - a) / s; m = 100 * (d - c) / s
     printf "%.2f%% of a core, ratio %.2f (program thread %.2f%%, ratio %.2f)", p, p / 3, m, m / 3 }'

@@ -26,9 +26,9 @@ for _ in $(seq 100); do [ -s "$number" ] && break; sleep 0.05; done
 export DISPLAY=:$(head -1 "$number") SDL_AUDIODRIVER=dummy
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
-ticks=$(getconf CLK_TCK)
-# CPU seconds the process has used so far.
-cpu_of() { awk -v t="$ticks" '{ print ($14 + $15) / t }' "/proc/$1/stat"; }
+# CPU seconds the process has used so far: every thread's run time, in nanoseconds from the
+# scheduler (finer than the clock ticks of /proc/PID/stat).
+cpu_of() { cat /proc/$1/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.6f", s / 1e9 }'; }
 # Percent of one core the process uses over $seconds while nothing happens.
 measure() {
   local c0 c1
