@@ -73,15 +73,12 @@ class WindowBackend : public HostBackend {
 
   bool pump(bool idle) override {
     if (gone_ || check_window()) return false;
-    bool arrived = false;
-    SDL_Event ev;
     if (!idle) {
       // A program at work shows what it draws once its first unshown change has waited a
       // frame, so a burst shorter than a frame is presented once, at its end, and a longer one
       // at the frame rate.
       idle_pumps_ = 0;
-      sdl_used_x_ = true;
-      while (SDL_PollEvent(&ev)) arrived |= handle(ev);
+      const bool arrived = take_events(0);
       if (!check_window()) present_if_due(false);
       return arrived;
     }
@@ -93,21 +90,8 @@ class WindowBackend : public HostBackend {
     ++idle_pumps_;
     int wait_ms = idle_pumps_ > 200 ? 10 : idle_pumps_ > 20 ? 5 : 1;
     wait_ms = std::min(wait_ms, ms_until_present_due());
-    // On X11 the wait looks at the display's connection itself and lets SDL read it only
-    // when something has come (or, for SDL's own timed work, every so often).
-    int waited = -1;
-    const int64_t now = now_ns();
-    if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) && now - last_sdl_pump_ < kSdlPumpNs)
-      waited = x11_wait_for_input(wait_ms, sdl_used_x_);
-    sdl_used_x_ = false;
-    if (waited == 0) return false;
-    if (waited > 0 ? SDL_PollEvent(&ev) : SDL_WaitEventTimeout(&ev, wait_ms)) {
-      arrived = handle(ev);
-      while (SDL_PollEvent(&ev)) arrived |= handle(ev);
-      if (arrived) idle_pumps_ = 0;
-    }
-    last_sdl_pump_ = now_ns();
-    sdl_used_x_ = true;
+    const bool arrived = take_events(wait_ms);
+    if (arrived) idle_pumps_ = 0;
     if (check_window()) return arrived;
     if (!arrived) present_if_due(true);
     return arrived;
@@ -168,6 +152,27 @@ class WindowBackend : public HostBackend {
     SDL_GetWindowSizeInPixels(window_, &w, &h);
     PictureRect r = picture_rect_in(w, h);
     return SDL_Rect{r.x, r.y, r.w, r.h};
+  }
+
+  // Hands on the events that have come, waiting up to wait_ms for the first; returns whether
+  // input or a change of the window arrived. On X11 the display's connection is looked at
+  // directly and SDL reads it only when something has come (and at least every kSdlPumpNs for
+  // its own timed work): each of SDL's looks costs a dozen reads of the connection.
+  bool take_events(int wait_ms) {
+    int ready = -1;  // -1: SDL looks and waits itself
+    if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) && now_ns() - last_sdl_pump_ < kSdlPumpNs)
+      ready = x11_wait_for_input(wait_ms, sdl_used_x_);
+    sdl_used_x_ = false;
+    if (ready == 0) return false;
+    sdl_used_x_ = true;
+    bool arrived = false;
+    SDL_Event ev;
+    if (ready > 0 || wait_ms == 0 ? SDL_PollEvent(&ev) : SDL_WaitEventTimeout(&ev, wait_ms)) {
+      arrived = handle(ev);
+      while (SDL_PollEvent(&ev)) arrived |= handle(ev);
+    }
+    last_sdl_pump_ = now_ns();
+    return arrived;
   }
 
   // Whether the window is gone (destroyed from outside, or its display's connection broken):

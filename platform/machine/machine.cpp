@@ -75,8 +75,9 @@ constexpr int kMaxTimerThreads = 8;
 static thread_local bool leading = false;
 // The thread that reset the machine: the program's own, the only one that serves the host.
 static std::atomic<std::thread::id> program_thread;
-// How often a real-time wait serves the host.
+// How often a real-time wait serves the host, and when one last did (program thread only).
 constexpr auto kWaitPumpInterval = std::chrono::milliseconds(8);
+static steady::time_point last_wait_pump;
 
 // The BIOS data area's tick count (ticks since midnight), kept by the BIOS clock handler.
 static std::atomic<uint32_t> bios_ticks{0};
@@ -169,16 +170,20 @@ void machine_wait_cycles(uint64_t cycles) {
   }
   // The host is served every few milliseconds while the wait lasts (a window keeps showing
   // what the program drew before it waits, and keeps taking input), from the program's own
-  // thread only: a clock routine waiting on a timer thread never touches the host.
+  // thread only: a clock routine waiting on a timer thread never touches the host. The pace
+  // runs on across waits, so a program waiting in short steps wakes once a step, not twice.
   const steady::time_point end = real_time_of(machine_cycles() + cycles);
+  const bool serves_host = machine_on_program_thread();
   for (;;) {
-    if (machine_on_program_thread()) {
+    steady::time_point now = steady::now();
+    if (serves_host && now - last_wait_pump >= kWaitPumpInterval) {
       host_pump_while_waiting();
       host_serve_close();  // a signal or a closed window, acted on within the wait
+      last_wait_pump = now;
+      now = steady::now();
     }
-    const steady::time_point now = steady::now();
     if (now >= end) return;
-    std::this_thread::sleep_until(std::min(end, now + kWaitPumpInterval));
+    std::this_thread::sleep_until(std::min(end, (serves_host ? last_wait_pump : now) + kWaitPumpInterval));
   }
 }
 
