@@ -243,6 +243,22 @@ void picture_integer_scale(const PictureRect& r, int mode_w, int mode_h, int* sx
   *sy = std::max(1, r.h / mode_h);
 }
 
+std::vector<ScaleTap> picture_scale_taps(int out, int size, int whole) {
+  std::vector<ScaleTap> taps(static_cast<size_t>(std::max(out, 0)));
+  const int64_t big = static_cast<int64_t>(size) * whole;  // pixels of the sharp image
+  if (big <= 0) return std::vector<ScaleTap>(taps.size(), ScaleTap{0, 0, 0});
+  for (int i = 0; i < out; ++i) {
+    // Where window pixel i's centre falls in the sharp image, in 1/256 of its pixels, from the
+    // centre of its first pixel.
+    int64_t u = ((2 * i + 1) * big * 256) / (2 * static_cast<int64_t>(out)) - 128;
+    if (u < 0) u = 0;
+    const int64_t i0 = u >> 8, i1 = std::min<int64_t>(i0 + 1, big - 1);
+    const int a = static_cast<int>(i0 / whole), b = static_cast<int>(i1 / whole);
+    taps[static_cast<size_t>(i)] = ScaleTap{a, b, a == b ? 0 : static_cast<int>(u & 255)};
+  }
+  return taps;
+}
+
 int window_scale_for_desktop(int w, int h) {
   constexpr int kTitleBar = 32;
   return std::max(1, std::min(w / 640, (h - kTitleBar) / 480));

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 #include <functional>
 #include <memory>
 #include <string>
@@ -142,6 +143,14 @@ void picture_point(const PictureRect& rect, int px, int py, int mode_w, int mode
 // The whole-number scale of each axis that the picture is first enlarged by (sharp pixels),
 // before the smooth scaling of what is left: at least 1.
 void picture_integer_scale(const PictureRect& rect, int mode_w, int mode_h, int* sx, int* sy);
+// One window pixel of an axis of the picture as the window's scaler makes it: the two source
+// pixels it lies between and the weight of the second (0..256).
+struct ScaleTap {
+  int a, b, weight;
+};
+// The taps of an axis of `size` source pixels shown on `out` window pixels: every pixel repeated
+// `whole` times (sharp), then that scaled linearly, between pixel centres, to `out`.
+std::vector<ScaleTap> picture_scale_taps(int out, int size, int whole);
 
 // The whole-number multiple of 640x480 a new window opens at on a desktop whose usable area is
 // w x h (room kept for a title bar): the largest that fits, at least 1.

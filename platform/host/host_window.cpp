@@ -338,12 +338,12 @@ class WindowBackend : public HostBackend {
         const uint32_t* src = &pixels_[static_cast<size_t>(y) * w];
         uint32_t* out = &wide_rows_[static_cast<size_t>(y) * r.w];
         for (int x = 0; x < r.w; ++x) {
-          const Tap& t = col_taps_[x];
+          const ScaleTap& t = col_taps_[x];
           out[x] = t.weight ? blend(src[t.a], src[t.b], t.weight) : src[t.a];
         }
       }
       for (int y = 0; y < r.h; ++y) {
-        const Tap& t = row_taps_[y];
+        const ScaleTap& t = row_taps_[y];
         if (t.b < top || t.a > bottom) continue;
         if (last < 0) first = y;
         last = y;
@@ -390,21 +390,8 @@ class WindowBackend : public HostBackend {
   void make_taps(const SDL_Rect& r, int w, int h) {
     int ix, iy;
     picture_integer_scale(PictureRect{r.x, r.y, r.w, r.h}, w, h, &ix, &iy);
-    auto taps = [](int out, int size, int whole) {
-      std::vector<Tap> t(static_cast<size_t>(out));
-      const int64_t big = static_cast<int64_t>(size) * whole;  // pixels of the sharp image
-      for (int i = 0; i < out; ++i) {
-        // The sharp image's position of window pixel i's centre, in 1/256 of its pixels.
-        int64_t u = ((2 * i + 1) * big * 256) / (2 * static_cast<int64_t>(out)) - 128;
-        if (u < 0) u = 0;
-        int64_t i0 = u >> 8, i1 = std::min<int64_t>(i0 + 1, big - 1);
-        int a = static_cast<int>(i0 / whole), b = static_cast<int>(i1 / whole);
-        t[static_cast<size_t>(i)] = Tap{a, b, a == b ? 0 : static_cast<int>(u & 255)};
-      }
-      return t;
-    };
-    col_taps_ = taps(r.w, w, ix);
-    row_taps_ = taps(r.h, h, iy);
+    col_taps_ = picture_scale_taps(r.w, w, ix);
+    row_taps_ = picture_scale_taps(r.h, h, iy);
     wide_rows_.assign(static_cast<size_t>(h) * r.w, 0);
     taps_rect_ = r;
     taps_w_ = w;
@@ -418,10 +405,7 @@ class WindowBackend : public HostBackend {
   // The scaling from the mode's pixels to the picture rectangle, for the geometry it was made
   // for: each window column (row) of the picture as two source columns (rows) and the weight
   // of the second (0..256).
-  struct Tap {
-    int a, b, weight;
-  };
-  std::vector<Tap> col_taps_, row_taps_;
+  std::vector<ScaleTap> col_taps_, row_taps_;
   SDL_Rect taps_rect_{0, 0, 0, 0};
   int taps_w_ = 0, taps_h_ = 0;
   // Every mode row scaled to the picture's width.
