@@ -50,9 +50,11 @@ class WindowBackend : public HostBackend {
   WindowBackend() {
     choose_video_drivers();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) no_display();
-    // The window's own surface, sent to the window system directly (a shared-memory image on
-    // X11), rather than through a renderer's texture.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // On X11 the window's own surface goes to the window system directly (a shared-memory
+    // image) rather than through a renderer's texture; other drivers keep SDL's choice (some
+    // have only the texture).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::string(driver) == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // As large as fits, in whole multiples of the picture, so that every pixel stays sharp.
     int scale = 1;
     SDL_Rect usable;
