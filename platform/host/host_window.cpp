@@ -59,12 +59,13 @@ class WindowBackend : public HostBackend {
     int scale = 1;
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0) scale = window_scale_for_desktop(usable.w, usable.h);
+    if (driver && std::string(driver) == "x11") x11_prepare();
     window_ = SDL_CreateWindow("voqbrush", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) no_window();
+    x11_watch_window(window_);
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
-    x11_watch_window(window_);
   }
 
   ~WindowBackend() override {

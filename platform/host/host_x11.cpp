@@ -39,17 +39,20 @@ static int on_io_error(Display*) {
 // failing call return (every later call on the display returns at once).
 static void on_io_error_exit(Display*, void*) { connection_broken = true; }
 
+void x11_prepare() {
+  window_gone = connection_broken = false;
+  XSetErrorHandler(on_x_error);
+  XSetIOErrorHandler(on_io_error);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
 void x11_watch_window(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
   watched = info.info.x11.window;
   watched_display = info.info.x11.display;
-  window_gone = connection_broken = false;
-  XSetErrorHandler(on_x_error);
-  XSetIOErrorHandler(on_io_error);
   XSetIOErrorExitHandler(info.info.x11.display, on_io_error_exit, nullptr);
-  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
 bool x11_event_destroys_window(const SDL_Event& ev) {
@@ -78,6 +81,7 @@ int x11_wait_for_input(int ms, bool may_have_read) {
 
 namespace pc {
 
+void x11_prepare() {}
 void x11_watch_window(SDL_Window*) {}
 bool x11_event_destroys_window(const SDL_Event&) { return false; }
 bool x11_window_gone() { return false; }

@@ -7,6 +7,10 @@
 
 namespace pc {
 
+// Replaces Xlib's error handlers and asks SDL for the window system's own events. Called
+// before the window is made, so that a window destroyed (or a display lost) the moment it
+// appears is already noted here rather than ending the process inside Xlib.
+void x11_prepare();
 // Starts watching an SDL window; does nothing for a window that is not on X11.
 void x11_watch_window(SDL_Window* window);
 // The event is the X server's notice that the watched window has been destroyed.
