@@ -27,9 +27,10 @@ namespace {
 
 // Samples rendered at a time for a file or memory capture while time runs on.
 constexpr uint64_t kBlock = 4096;
-// Samples the device asks for per callback (about 5 ms), and how far behind the machine's
+// Samples the device asks for per callback (about 10 ms, which keeps the audio thread's
+// wake-ups few while the latency stays well under 40 ms), and how far behind the machine's
 // clock the device plays, so that every change of a stretch is known when it is rendered.
-constexpr int kDeviceBuffer = 256;
+constexpr int kDeviceBuffer = 512;
 constexpr uint64_t kDeviceLag = kDeviceBuffer + 200;
 // The device follows the machine's clock: when its position, averaged over some callbacks so
 // that the callbacks' own jitter does not count, is off by more than kDeviceNudge, it nudges
