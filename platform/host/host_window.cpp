@@ -88,10 +88,11 @@ class WindowBackend : public HostBackend {
     // A program that only polls has finished what it drew: it is shown now. Then the pump
     // sleeps until an event comes: a millisecond at first, longer the longer the program stays
     // idle (an event still wakes it at once), and never past the moment a change not yet
-    // shown is due.
+    // shown is due. After some seconds at rest (a menu or a tool waiting for the user), 20 ms:
+    // each wake costs a context switch, and input still ends the sleep at once.
     present_if_due(true);
     ++idle_pumps_;
-    int wait_ms = idle_pumps_ > 200 ? 10 : idle_pumps_ > 20 ? 5 : 1;
+    int wait_ms = idle_pumps_ > 1000 ? 20 : idle_pumps_ > 200 ? 10 : idle_pumps_ > 20 ? 5 : 1;
     wait_ms = std::min(wait_ms, ms_until_present_due());
     const bool arrived = take_events(wait_ms);
     if (arrived) idle_pumps_ = 0;
