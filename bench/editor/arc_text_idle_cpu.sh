@@ -9,7 +9,7 @@ set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 seconds=${2:-4}
 silent=${3:-}
-probe=$build/bench/editor/arc_text_window_probe
+probe=$build/bench/editor/tool_window_probe
 for tool in Xvfb xdotool; do
   command -v $tool >/dev/null || { echo "arc_text_idle_cpu: $tool is not installed"; exit 1; }
 done

@@ -11,20 +11,14 @@
 #include <iterator>
 #include <string>
 
+#include "edit_session.h"
 #include "tests/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Menu items: the middle of their row in the first column (0..23) or the second (24..29).
-std::string item(int n) {
-  const int x = n < 24 ? 100 : 300, row = n < 24 ? n : n - 24;
-  return "click " + std::to_string(x) + " " + std::to_string(14 * row + 7) + "\n";
-}
-// A click on box k of the numbered-box chooser.
-std::string box(int k) { return "click 320 " + std::to_string(118 + 14 * k) + "\n"; }
-const std::string kBoth = "down both\nwait 100\nup both\nwait 300\n";
+using namespace edit_session;
 
 TEST(ArcsTextSession, SavedFileHoldsWhatEachToolAndDialogRecorded) {
   const TempFolder folder("arcs_text_session");
@@ -48,16 +42,9 @@ TEST(ArcsTextSession, SavedFileHoldsWhatEachToolAndDialogRecorded) {
       item(29) + "type \"10\\r\"\ntype \"5\\r\"\nwait 6000\ntype \"y\\r\"\n" +        // Position Cursor
       item(19) + box(1) +                                                             // Resolution: low
       item(2) + "type \"OUT.VOQ\\r\"\n" + item(0) + "click 320 175 right\n";        // Save, Quit
-  {
-    std::ofstream(dir / "session.script") << script;
-  }
-  const std::string command = std::string(VOQTOOL_PATH) + " edit '" + (dir / "session.script").string() +
-                              "' --dir '" + dir.string() + "' >/dev/null 2>&1";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  std::ifstream saved(dir / "OUT.VOQ", std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  const Result run_result = run(dir, script);
+  EXPECT_EQ(run_result.status, 0);
+  const std::string& bytes = run_result.saved;
   // The text opens a line of its own; the commands after it follow its '@'.
   EXPECT_EQ(bytes,
             "\r\nI#K>100,80,40,250,90:J>300,150,50,30,120,45:"

@@ -12,15 +12,14 @@
 #include <iterator>
 #include <string>
 
+#include "edit_session.h"
 #include "tests/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Menu items: the middle of their row in the first column.
-std::string item(int n) { return "click 100 " + std::to_string(14 * n + 7) + "\n"; }
-const std::string kBoth = "down both\nwait 100\nup both\nwait 300\n";
+using namespace edit_session;
 
 TEST(ShapesSession, SavedFileHoldsWhatEachToolAndDialogRecorded) {
   const TempFolder folder("shapes_session");
@@ -39,16 +38,9 @@ TEST(ShapesSession, SavedFileHoldsWhatEachToolAndDialogRecorded) {
       item(10) + "click 320 132\nclick 600 300\nclick 600 300 right\n" +                // Fill
       item(8) + "click 50 15\ntype \"20\\r\"\ntype \"y\\r\"\n" +                        // Alter Palette
       item(2) + "type \"OUT.VOQ\\r\"\n" + item(0) + "click 320 175 right\n";            // Save, Quit
-  {
-    std::ofstream(dir / "session.script") << script;
-  }
-  const std::string command = std::string(VOQTOOL_PATH) + " edit '" + (dir / "session.script").string() +
-                              "' --dir '" + dir.string() + "' >/dev/null 2>&1";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  std::ifstream saved(dir / "OUT.VOQ", std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  const Result run_result = run(dir, script);
+  EXPECT_EQ(run_result.status, 0);
+  const std::string& bytes = run_result.saved;
   // The circle's first radius click lies left of its centre: that circle has radius 3.
   EXPECT_EQ(bytes,
             "\r\nI#L>100,100,200,150:D>300,120:Z>50,50,150,100:B>300,200,350,250,1:"
