@@ -6,13 +6,19 @@
 // threads on absolute deadlines: one of them (the leader) sleeps until the next tick and runs
 // the clock handler itself; when a handler enables interrupts (the timer service does, to run
 // its routine) the leadership passes to another thread, so ticks that arrive meanwhile still
-// enter the handler, exactly as nested interrupts do on the PC.
+// enter the handler, exactly as nested interrupts do on the PC. The other thread stands by on a
+// kernel timer set for the next tick and wakes only if the handler is still running then: most
+// routines are done in microseconds and take the lead back, so a tick costs one wake-up.
 #include "platform/machine/machine.h"
 
 #if !PC_WEB_HOST
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -73,10 +79,22 @@ constexpr int kMaxTimerThreads = 8;
 // This timer thread is the leader: it waits for the next tick and runs the handler for it,
 // until that handler enables interrupts and hands the lead on.
 static thread_local bool leading = false;
+// This timer thread is returning from a handler it ran as the leader: the interrupt flag it
+// restores then hands nothing on (it goes on leading unless another thread took the lead).
+static thread_local bool leaving_handler = false;
+// The kernel timer the standing-by threads wait on (set while the lead is vacant, for the next
+// tick, or for now when a tick is already waiting), and the event that ends their wait for a
+// stop. -1 where there are none (a page): the threads are then woken at every hand-over.
+static int standby_timer = -1;
+static int standby_stop = -1;
 // The thread that reset the machine: the program's own, the only one that serves the host.
 static std::atomic<std::thread::id> program_thread;
-// How often a real-time wait serves the host, and when one last did (program thread only).
+// How often at most a real-time wait serves the host for its own sake, how soon after the
+// last time for events that have come, and when one last did (program thread only).
 constexpr auto kWaitPumpInterval = std::chrono::milliseconds(8);
+constexpr auto kEventPumpInterval = std::chrono::milliseconds(1);
+// A pump due this soon is done now rather than after one more short sleep.
+constexpr int64_t kPumpDueSlackNs = 200000;
 static steady::time_point last_wait_pump;
 
 // The BIOS data area's tick count (ticks since midnight), kept by the BIOS clock handler.
@@ -118,6 +136,15 @@ int64_t machine_epoch_at_reset() { return epoch_reset; }
 // Runs the handler of vector 8 on this thread with interrupts disabled, as the processor
 // accepts IRQ0; the handler's own return restores the flag.
 static void run_clock_handler() { machine_raise_interrupt(8); }
+
+// The same on the leading timer thread: the flag its return restores hands nothing on.
+static void run_clock_handler_as_leader() {
+  bool was_enabled = save_and_disable();
+  if (isr_t handler = getvect(8)) handler();
+  leaving_handler = true;
+  restore_interrupts(was_enabled);
+  leaving_handler = false;
+}
 
 // Virtual time: delivers a requested IRQ0 if the processor would take it now.
 static void virtual_try_deliver() {
@@ -168,22 +195,39 @@ void machine_wait_cycles(uint64_t cycles) {
     host_serve_close();
     return;
   }
-  // The host is served every few milliseconds while the wait lasts (a window keeps showing
-  // what the program drew before it waits, and keeps taking input), from the program's own
-  // thread only: a clock routine waiting on a timer thread never touches the host. The pace
-  // runs on across waits, so a program waiting in short steps wakes once a step, not twice.
+  // The program's own thread serves the host while the wait lasts: it sleeps on the host's
+  // events (input, a window event, a close signal end the sleep, and are taken at once), and
+  // otherwise wakes only when the wait ends or the host needs a pump for its own sake (a change
+  // to show a frame after it was drawn), but not more often than every few milliseconds. A
+  // clock routine waiting on a timer thread never touches the host: it just sleeps.
   const steady::time_point end = real_time_of(machine_cycles() + cycles);
-  const bool serves_host = machine_on_program_thread();
+  if (!machine_on_program_thread()) {
+    std::this_thread::sleep_until(end);
+    return;
+  }
+  bool arrived = false;
   for (;;) {
     steady::time_point now = steady::now();
-    if (serves_host && now - last_wait_pump >= kWaitPumpInterval) {
+    const bool due = now - last_wait_pump >= kWaitPumpInterval && host().ns_until_pump_due() <= kPumpDueSlackNs;
+    if ((arrived && now - last_wait_pump >= kEventPumpInterval) || due) {
       host_pump_while_waiting();
       host_serve_close();  // a signal or a closed window, acted on within the wait
       last_wait_pump = now;
+      arrived = false;
       now = steady::now();
     }
     if (now >= end) return;
-    std::this_thread::sleep_until(std::min(end, (serves_host ? last_wait_pump : now) + kWaitPumpInterval));
+    if (arrived) {
+      // Events keep coming faster than they are taken: taken again shortly.
+      std::this_thread::sleep_until(std::min(end, last_wait_pump + kEventPumpInterval));
+      continue;
+    }
+    const int64_t pump_in = host().ns_until_pump_due();
+    steady::time_point wake = end;
+    if (pump_in < std::chrono::nanoseconds(end - now).count())
+      wake = std::max(last_wait_pump + kWaitPumpInterval, now + std::chrono::nanoseconds(pump_in));
+    wake = std::min(wake, end);
+    arrived = host().wait_for_events(std::chrono::duration_cast<std::chrono::nanoseconds>(wake - now).count());
   }
 }
 
@@ -191,12 +235,54 @@ void machine_wait_cycles(uint64_t cycles) {
 
 static void timer_thread_body();
 
+// Sets the standby timer while the lead is vacant (called with pic_mutex held): for the next
+// tick, or for now when a requested tick can be taken at once; disarms it otherwise.
+static void set_standby_timer() {
+#if !PC_WEB_HOST
+  if (standby_timer < 0) return;
+  itimerspec when{};
+  if (!have_leader) {
+    if (irq_requested && !irq_in_service) {
+      when.it_value.tv_nsec = 1;  // long past: fires at once
+    } else {
+      auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(real_time_of(next_tick).time_since_epoch()).count();
+      if (ns <= 0) ns = 1;
+      when.it_value.tv_sec = ns / 1000000000;
+      when.it_value.tv_nsec = ns % 1000000000;
+    }
+  }
+  timerfd_settime(standby_timer, TFD_TIMER_ABSTIME, &when, nullptr);
+#endif
+}
+
 // Makes sure a thread will take the lead (called with pic_mutex held).
 static void hand_over_leadership(std::unique_lock<std::mutex>&) {
   have_leader = false;
-  if (idle_followers == 0 && static_cast<int>(timer_threads.size()) < kMaxTimerThreads)
+  if (idle_followers == 0 && static_cast<int>(timer_threads.size()) < kMaxTimerThreads) {
     timer_threads.emplace_back(timer_thread_body);
-  pic_wake.notify_all();
+    return;  // it takes the lead as it starts
+  }
+  if (standby_timer >= 0) set_standby_timer();
+  else pic_wake.notify_all();
+}
+
+// A follower's wait until the lead may be vacant and due (called with pic_mutex held, which is
+// released meanwhile): on the standby timer where there is one, else on pic_wake.
+static void wait_as_follower(std::unique_lock<std::mutex>& lock) {
+#if !PC_WEB_HOST
+  if (standby_timer >= 0) {
+    lock.unlock();
+    pollfd fds[2] = {{standby_timer, POLLIN, 0}, {standby_stop, POLLIN, 0}};
+    poll(fds, 2, -1);
+    if (fds[0].revents & POLLIN) {
+      uint64_t expirations;
+      (void)!read(standby_timer, &expirations, sizeof expirations);  // another may have read it
+    }
+    lock.lock();
+    return;
+  }
+#endif
+  pic_wake.wait(lock);
 }
 
 static void timer_thread_body() {
@@ -213,10 +299,11 @@ static void timer_thread_body() {
     if (!have_leader) {
       have_leader = true;
       leading = true;
+      set_standby_timer();  // nobody needs to stand by now
     }
     if (!leading) {
       ++idle_followers;
-      pic_wake.wait(lock);
+      wait_as_follower(lock);
       --idle_followers;
       continue;
     }
@@ -224,7 +311,7 @@ static void timer_thread_body() {
       irq_requested = false;
       irq_in_service = true;
       lock.unlock();
-      run_clock_handler();
+      run_clock_handler_as_leader();
       lock.lock();
       continue;
     }
@@ -246,6 +333,19 @@ static void timer_thread_body() {
 }
 
 static void start_timer_threads() {
+#if !PC_WEB_HOST
+  if (standby_timer < 0) standby_timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+  if (standby_stop < 0) standby_stop = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (standby_timer < 0 || standby_stop < 0) {
+    // Without them the followers are woken at every hand-over instead.
+    if (standby_timer >= 0) close(standby_timer);
+    if (standby_stop >= 0) close(standby_stop);
+    standby_timer = standby_stop = -1;
+  } else {
+    uint64_t count;
+    (void)!read(standby_stop, &count, sizeof count);  // the last stop's event
+  }
+#endif
   std::lock_guard lock(pic_mutex);
   timer_stop = false;
   have_leader = false;
@@ -260,6 +360,11 @@ void machine_stop() {
     std::lock_guard lock(pic_mutex);
     timer_stop = true;
     pic_wake.notify_all();
+#if !PC_WEB_HOST
+    // Left set until the next start, so every follower's wait ends.
+    const uint64_t one = 1;
+    if (standby_stop >= 0) (void)!write(standby_stop, &one, sizeof one);
+#endif
   }
   // Threads may still be added by a handler finishing; join until none is left.
   for (;;) {
@@ -281,7 +386,7 @@ void machine_interrupts_reenabled() {
     virtual_try_deliver();
     return;
   }
-  if (!leading) return;
+  if (!leading || leaving_handler) return;
   // A handler delivered on this thread goes on with interrupts enabled: the next tick must be
   // taken by another thread.
   std::unique_lock lock(pic_mutex);
@@ -295,6 +400,7 @@ void machine_set_timer_divisor(uint32_t divisor) {
   timer_period = period;
   next_tick = machine_cycles() + period;
   pic_wake.notify_all();
+  if (real_time.load(std::memory_order_relaxed) && !have_leader) set_standby_timer();  // due at the new tick
 }
 
 uint32_t machine_timer_divisor() {
@@ -308,7 +414,10 @@ void machine_end_of_interrupt() {
     std::lock_guard lock(pic_mutex);
     irq_in_service = false;
     retry = irq_requested;
-    if (real_time.load(std::memory_order_relaxed) && retry) pic_wake.notify_all();
+    if (real_time.load(std::memory_order_relaxed) && retry) {
+      pic_wake.notify_all();
+      if (!have_leader) set_standby_timer();  // the tick waiting is taken at once
+    }
   }
   if (retry && !real_time.load(std::memory_order_relaxed)) virtual_try_deliver();
 }
