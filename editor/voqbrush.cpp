@@ -166,9 +166,10 @@ void start_up(const char* file) {
 }
 
 void wait_for_song() {
-  // A song that still plays is played to its end (nothing stops it early); the wait sleeps in
-  // small steps, so the window and its input are served and a close ends it.
-  while (msRunning) pc::delay(10);
+  // A song that still plays is played to its end (nothing stops it early). The wait sleeps in
+  // steps of 50 ms, during which window events, input and a close are served as they come;
+  // the step only bounds how late the song's end is seen.
+  while (msRunning) pc::delay(50);
 }
 
 void voqbrush_main(const char* file) {

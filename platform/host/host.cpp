@@ -7,6 +7,10 @@
 #include <SDL.h>
 #endif
 #include <fcntl.h>
+#if !PC_WEB_HOST
+#include <poll.h>
+#endif
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -161,6 +165,19 @@ static void install_signal_handlers() {
 }
 
 int host_signal_fd() { return signal_pipe[0]; }
+
+bool HostBackend::wait_for_events(int64_t ns) {
+  if (ns <= 0) return false;
+  timespec t{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+#if !PC_WEB_HOST
+  if (signal_pipe[0] >= 0) {
+    pollfd p{signal_pipe[0], POLLIN, 0};
+    return ppoll(&p, 1, &t, nullptr) != 0;
+  }
+#endif
+  nanosleep(&t, nullptr);
+  return false;
+}
 int host_pending_signal() { return pending_signal; }
 
 bool host_serve_close() {

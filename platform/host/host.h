@@ -26,6 +26,13 @@ class HostBackend {
   virtual uint64_t next_input_cycles() const { return UINT64_MAX; }
   // Real time only: waits (without spinning) until host input may have arrived.
   virtual void wait_for_input() {}
+  // Real time, on the program's own thread, inside a timed wait: waits up to ns nanoseconds for
+  // host input, a window event or a close signal, and returns whether one may have come (the
+  // caller then pumps). Without a window, only a signal ends the wait early.
+  virtual bool wait_for_events(int64_t ns);
+  // Real time: how long a timed wait may go on before the back end needs a pump for its own
+  // sake (a change to present, the window system's timed work), in nanoseconds.
+  virtual int64_t ns_until_pump_due() { return INT64_MAX; }
   // The program has moved the mouse cursor (INT 33h function 4).
   virtual void mouse_moved_by_program(int x, int y) {}
   // Headless: the machine time from which a program that waits for input (waiting) or polls

@@ -80,6 +80,11 @@ class HeadlessBackend : public HostBackend {
     wait_idle_close = 0;
     poll_idle_close = kDefaultPollIdleClose;
   }
+  int64_t ns_until_pump_due() override {
+    if (script_queue().empty()) return INT64_MAX;
+    const uint64_t at = script_queue().front().at, now = machine_cycles();
+    return at <= now ? 0 : static_cast<int64_t>(static_cast<unsigned __int128>(at - now) * 1000000000u / kPitHz);
+  }
   bool pump(bool idle) override {
     if (idle_period != 0 && keyboard_pending() > 0) last_key_at = machine_cycles();  // a key waits
     if (idle_key_due()) {

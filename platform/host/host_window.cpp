@@ -26,6 +26,9 @@ namespace {
 constexpr int64_t kFrameNs = 1000000000 / 60;
 // An idle wait lets SDL read the window system at least this often, input or not.
 constexpr int64_t kSdlPumpNs = 100000000;
+// How long a program has only polled before its idle pumps sleep 5 ms, and 20 ms.
+constexpr int64_t kShortIdleNs = 20000000;
+constexpr int64_t kLongIdleNs = 500000000;
 
 int64_t now_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -80,7 +83,7 @@ class WindowBackend : public HostBackend {
       // A program at work shows what it draws once its first unshown change has waited a
       // frame, so a burst shorter than a frame is presented once, at its end, and a longer one
       // at the frame rate.
-      idle_pumps_ = 0;
+      idle_since_ = 0;
       const bool arrived = take_events(0);
       if (!check_window()) present_if_due(false);
       return arrived;
@@ -88,14 +91,18 @@ class WindowBackend : public HostBackend {
     // A program that only polls has finished what it drew: it is shown now. Then the pump
     // sleeps until an event comes: a millisecond at first, longer the longer the program stays
     // idle (an event still wakes it at once), and never past the moment a change not yet
-    // shown is due. After some seconds at rest (a menu or a tool waiting for the user), 20 ms:
-    // each wake costs a context switch, and input still ends the sleep at once.
+    // shown is due. A program that polls while it waits for the clock sees the clock late by
+    // the sleep, so the long sleeps come only after a while at rest: 5 ms after 20 ms, 20 ms
+    // after half a second (a menu or a tool waiting for the user): each wake costs a context
+    // switch, and input still ends the sleep at once.
     present_if_due(true);
-    ++idle_pumps_;
-    int wait_ms = idle_pumps_ > 1000 ? 20 : idle_pumps_ > 200 ? 10 : idle_pumps_ > 20 ? 5 : 1;
+    const int64_t now = now_ns();
+    if (idle_since_ == 0) idle_since_ = now;
+    const int64_t idle_for = now - idle_since_;
+    int wait_ms = idle_for >= kLongIdleNs ? 20 : idle_for >= kShortIdleNs ? 5 : 1;
     wait_ms = std::min(wait_ms, ms_until_present_due());
     const bool arrived = take_events(wait_ms);
-    if (arrived) idle_pumps_ = 0;
+    if (arrived) idle_since_ = 0;
     if (check_window()) return arrived;
     if (!arrived) present_if_due(true);
     return arrived;
@@ -104,7 +111,10 @@ class WindowBackend : public HostBackend {
   void wait_for_input() override {
     if (gone_) return;
     present_if_due(true);
-    const int wait_ms = std::min(5, ms_until_present_due());
+    // Input comes only through the window's events (a close signal ends the wait too), so the
+    // wait lasts until one comes, a change not yet shown is due, or SDL's own timed look is.
+    const int64_t sdl_due = last_sdl_pump_ + kSdlPumpNs - now_ns();
+    const int wait_ms = std::min(std::max(static_cast<int>(sdl_due / 1000000), 1), ms_until_present_due());
     int waited = SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ? 1 : x11_wait_for_input(wait_ms, sdl_used_x_);
     sdl_used_x_ = false;
     if (waited < 0) {
@@ -112,6 +122,27 @@ class WindowBackend : public HostBackend {
       sdl_used_x_ = true;
     }
     check_window();
+  }
+
+  bool wait_for_events(int64_t ns) override {
+    if (gone_) return HostBackend::wait_for_events(ns);
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+    int waited = x11_wait_for_input_ns(ns, sdl_used_x_);
+    sdl_used_x_ = false;
+    if (waited < 0) {
+      // Not on X11: SDL waits (a signal is then seen when the wait ends).
+      waited = SDL_WaitEventTimeout(nullptr, static_cast<int>((ns + 999999) / 1000000));
+      sdl_used_x_ = true;
+    }
+    return waited > 0;
+  }
+
+  int64_t ns_until_pump_due() override {
+    if (gone_) return INT64_MAX;
+    const int64_t now = now_ns();
+    int64_t due = last_sdl_pump_ + kSdlPumpNs - now;
+    if (changed()) due = std::min(due, std::max(last_present_, unshown_since_) + kFrameNs - now);
+    return std::max<int64_t>(due, 0);
   }
 
   void mouse_moved_by_program(int x, int y) override {
@@ -421,7 +452,7 @@ class WindowBackend : public HostBackend {
   int drawn_w_ = 0, drawn_h_ = 0;
   uint32_t drawn_format_ = 0;
   bool fullscreen_ = false;
-  int idle_pumps_ = 0;  // consecutive pumps while the program only polled
+  int64_t idle_since_ = 0;  // when the program began to do nothing but poll (0: it works)
   // The window point the pointer was warped to for the program's own move, until its motion
   // event has come.
   bool warp_pending_ = false;

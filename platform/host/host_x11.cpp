@@ -2,11 +2,14 @@
 // happened and return, so that the program is asked to close instead of ending inside Xlib.
 #include "platform/host/host_x11.h"
 
+#include "platform/host/host.h"  // before Xlib (by way of SDL_syswm.h), whose None clashes with its names
+
 #include <SDL_syswm.h>
 
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(VOQ_HAVE_XLIB)
 #include <X11/Xlib.h>
 #include <poll.h>
+#include <time.h>
 
 #include <cstdio>
 
@@ -64,16 +67,20 @@ bool x11_event_destroys_window(const SDL_Event& ev) {
 bool x11_window_gone() { return window_gone; }
 bool x11_connection_broken() { return connection_broken; }
 
-int x11_wait_for_input(int ms, bool may_have_read) {
+int x11_wait_for_input_ns(int64_t ns, bool may_have_read) {
   if (!watched_display) return -1;
   if (connection_broken) return 1;
   XFlush(watched_display);
   // Events already read from the connection count as input.
   if (XEventsQueued(watched_display, may_have_read ? QueuedAfterReading : QueuedAlready) > 0 || connection_broken)
     return 1;
-  pollfd p{ConnectionNumber(watched_display), POLLIN, 0};
-  return poll(&p, 1, ms) == 0 ? 0 : 1;
+  pollfd p[2] = {{ConnectionNumber(watched_display), POLLIN, 0}, {host_signal_fd(), POLLIN, 0}};
+  if (ns < 0) ns = 0;
+  timespec t{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+  return ppoll(p, p[1].fd >= 0 ? 2 : 1, &t, nullptr) == 0 ? 0 : 1;
 }
+
+int x11_wait_for_input(int ms, bool may_have_read) { return x11_wait_for_input_ns(int64_t{ms} * 1000000, may_have_read); }
 
 }  // namespace pc
 
@@ -87,6 +94,7 @@ bool x11_event_destroys_window(const SDL_Event&) { return false; }
 bool x11_window_gone() { return false; }
 bool x11_connection_broken() { return false; }
 int x11_wait_for_input(int, bool) { return -1; }
+int x11_wait_for_input_ns(int64_t, bool) { return -1; }
 
 }  // namespace pc
 

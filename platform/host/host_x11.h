@@ -24,7 +24,10 @@ bool x11_connection_broken();
 // some has come (or the wait was interrupted by a signal), 0 when the time passed quietly, -1
 // when there is no watched X11 window (the caller waits through SDL). may_have_read: a call
 // since the last wait may have read events from the connection into Xlib's queues without
-// handing them on (a wait for a reply does); they are looked for first.
+// handing them on (a wait for a reply does); they are looked for first. A close signal (the
+// host's signal pipe) ends the wait as input does.
 int x11_wait_for_input(int ms, bool may_have_read);
+// The same for up to ns nanoseconds.
+int x11_wait_for_input_ns(int64_t ns, bool may_have_read);
 
 }  // namespace pc
