@@ -1,9 +1,18 @@
 // Flood fill: paints the 4-connected region around a seed that is bounded by the border
 // colour, within the clip rectangle, with the fill pattern.
+//
+// A scanline fill: each run of the region is painted whole, and the rows above and below it
+// are searched for further runs. Rows are tested 64 pixels at a time into a word of bits and
+// the runs found from those, so the cost is a few operations per run rather than per pixel.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/graphics/graphics_state.h"
 
@@ -16,9 +25,110 @@ namespace gfx {
 static std::unique_ptr<uint8_t[]> fill_marks;
 // Stamp of the fill under way (1-255; the marks are cleared when it wraps).
 static uint8_t fill_stamp = 0;
-// Seeds still to look at: x, y, and the row and span of the fill's run that found it (row -1
-// for the first seed); kept between calls to avoid reallocating.
-static std::vector<int> seeds;
+
+// A run of a row found open and not painted yet, and the painted run that found it, whose row
+// needs no second look (parent row -1 for the seed).
+struct Run {
+  int y, l, r;
+  int py, pl, pr;
+};
+// Runs still to paint; kept between calls to avoid reallocating.
+static std::vector<Run> runs;
+
+static_assert(kScreenWidth % 64 == 0, "a row is a whole number of 64-pixel words");
+
+// The pixels are compared 16 at a time with SSE2 where the compiler has it (x86-64), and
+// elsewhere (the WebAssembly build) 8 at a time within a 64-bit word.
+#if !defined(__SSE2__)
+// The eight bytes at p as a word whose lowest byte is p[0].
+static inline uint64_t load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
+}
+
+// Bit k set for every byte k of v that is zero (exact: no carries between bytes).
+static inline uint64_t zero_byte_bits(uint64_t v) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  const uint64_t high = ~(((v & kLow7) + kLow7) | v | kLow7);  // 0x80 in each zero byte
+  return ((high >> 7) * 0x0102040810204080ull) >> 56;
+}
+#endif
+
+// Bits lo..hi set (0 <= lo <= hi <= 63).
+static inline uint64_t bit_range(int lo, int hi) { return (~0ull << lo) & (~0ull >> (63 - hi)); }
+
+// One row of the region test: a pixel is open when it is not the border colour and the fill
+// has not painted it yet. The row is read 64 pixels (one word of bits) at a time.
+struct RowTest {
+  const uint8_t* pix;    // the row's pixels
+  const uint8_t* marks;  // the row's fill marks
+  uint8_t border, stamp;
+
+  // Bit k set when pixel 64 * w + k is closed.
+  uint64_t closed_word(int w) const {
+    const uint8_t* p = pix + 64 * w;
+    const uint8_t* m = marks + 64 * w;
+    uint64_t bits = 0;
+#if defined(__SSE2__)
+    const __m128i b = _mm_set1_epi8(char(border)), st = _mm_set1_epi8(char(stamp));
+    for (int k = 0; k < 4; ++k) {
+      const __m128i pv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      const __m128i mv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 16 * k));
+      const int c = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(pv, b), _mm_cmpeq_epi8(mv, st)));
+      bits |= uint64_t(uint16_t(c)) << (16 * k);
+    }
+#else
+    const uint64_t b = border * 0x0101010101010101ull, st = stamp * 0x0101010101010101ull;
+    for (int k = 0; k < 8; ++k)
+      bits |= (zero_byte_bits(load8(p + 8 * k) ^ b) | zero_byte_bits(load8(m + 8 * k) ^ st)) << (8 * k);
+#endif
+    return bits;
+  }
+  // The first closed pixel in x..limit, or limit + 1.
+  int closed_right(int x, int limit) const {
+    if (x > limit) return limit + 1;
+    for (int w = x >> 6;; ++w) {
+      uint64_t c = closed_word(w);
+      if (w == x >> 6) c &= ~0ull << (x & 63);
+      if (c) return std::min(64 * w + std::countr_zero(c), limit + 1);
+      if (64 * w + 63 >= limit) return limit + 1;
+    }
+  }
+  // The last closed pixel in limit..x, looking leftwards from x, or limit - 1.
+  int closed_left(int x, int limit) const {
+    if (x < limit) return limit - 1;
+    for (int w = x >> 6;; --w) {
+      uint64_t c = closed_word(w);
+      if (w == x >> 6) c &= ~0ull >> (63 - (x & 63));
+      if (c) return std::max(64 * w + 63 - std::countl_zero(c), limit - 1);
+      if (64 * w <= limit) return limit - 1;
+    }
+  }
+  // Calls found(first, last) for every run of open pixels in a..b, left to right.
+  template <class Found>
+  void open_runs(int a, int b, Found&& found) const {
+    if (a > b) return;
+    bool in_run = false;
+    int first = 0;
+    for (int w = a >> 6; w <= b >> 6; ++w) {
+      const int base = 64 * w;
+      const uint64_t open = ~closed_word(w) & bit_range(std::max(a - base, 0), std::min(b - base, 63));
+      for (int pos = 0;;) {
+        // Inside a run the next closed pixel ends it (pixels past b count as closed);
+        // outside one the next open pixel starts one.
+        const uint64_t next = (in_run ? ~open : open) & (~0ull << pos);
+        if (!next) break;
+        pos = std::countr_zero(next);
+        if (in_run) found(first, base + pos - 1);
+        else first = base + pos;
+        in_run = !in_run;
+      }
+    }
+    if (in_run) found(first, b);
+  }
+};
 
 }  // namespace gfx
 
@@ -34,47 +144,40 @@ void floodfill(int x, int y, int border) {
   if (pix[y * kScreenWidth + x] == bc) return;
   const uint8_t stamp = next_stamp(fill_marks, fill_stamp);
   uint8_t* const marks = fill_marks.get();
-  auto open = [&](int i) { return marks[i] != stamp && pix[i] != bc; };
   const int cl = s.clip_left, cr = s.clip_right, ct = s.clip_top, cb = s.clip_bottom;
+  auto row_test = [&](int row) {
+    return RowTest{pix + row * kScreenWidth, marks + row * kScreenWidth, bc, stamp};
+  };
   int ymin = y, ymax = y;
-  seeds.clear();
-  seeds.insert(seeds.end(), {x, y, -1, 0, -1});
-  while (!seeds.empty()) {
-    const size_t top = seeds.size() - 5;
-    const int sx = seeds[top], sy = seeds[top + 1], py = seeds[top + 2], pl = seeds[top + 3],
-              pr = seeds[top + 4];
-    seeds.resize(top);
-    const int row = sy * kScreenWidth;
-    if (!open(row + sx)) continue;
-    int l = sx, r = sx;
-    while (l > cl && open(row + l - 1)) --l;
-    while (r < cr && open(row + r + 1)) ++r;
-    fill_span(sy, l, r);
-    std::memset(marks + row + l, stamp, size_t(r - l + 1));
-    ymin = std::min(ymin, sy);
-    ymax = std::max(ymax, sy);
-    // Queues the start of every open run of row ny between a and b.
-    auto queue_runs = [&](int ny, int a, int b) {
-      const int nrow = ny * kScreenWidth;
-      int i = a;
-      while (i <= b) {
-        if (!open(nrow + i)) {
-          ++i;
-          continue;
-        }
-        seeds.insert(seeds.end(), {i, ny, sy, l, r});
-        while (i <= b && open(nrow + i)) ++i;
-      }
+  runs.clear();
+  runs.push_back({y, x, x, -1, 0, -1});
+  while (!runs.empty()) {
+    const Run run = runs.back();
+    runs.pop_back();
+    const RowTest t = row_test(run.y);
+    // A run is painted whole or not at all (every painted run reaches as far as the region
+    // does on its row), so its first pixel tells.
+    if (t.marks[run.l] == stamp) continue;
+    const int l = t.closed_left(run.l - 1, cl) + 1;
+    const int r = t.closed_right(run.r + 1, cr) - 1;
+    fill_span(run.y, l, r);
+    std::memset(marks + run.y * kScreenWidth + l, stamp, size_t(r - l + 1));
+    ymin = std::min(ymin, run.y);
+    ymax = std::max(ymax, run.y);
+    // Queues every open run of row ny between a and b.
+    auto queue_runs = [&](const RowTest& nt, int ny, int a, int b) {
+      nt.open_runs(a, b, [&](int first, int last) { runs.push_back({ny, first, last, run.y, l, r}); });
     };
-    // The rows above and below the span; of the row that found this span only the parts beyond
+    // The rows above and below the run; of the row that found this run only the parts beyond
     // that run need looking at, since the run itself is painted already.
-    for (int ny = sy - 1; ny <= sy + 1; ny += 2) {
+    for (int ny = run.y - 1; ny <= run.y + 1; ny += 2) {
       if (ny < ct || ny > cb) continue;
-      if (ny == py) {
-        queue_runs(ny, l, std::min(r, pl - 1));
-        queue_runs(ny, std::max(l, pr + 1), r);
+      const RowTest nt = row_test(ny);
+      if (ny == run.py) {
+        queue_runs(nt, ny, l, std::min(r, run.pl - 1));
+        queue_runs(nt, ny, std::max(l, run.pr + 1), r);
       } else {
-        queue_runs(ny, l, r);
+        queue_runs(nt, ny, l, r);
       }
     }
   }
