@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/graphics/display.h"
 #include "platform/machine/dos.h"
@@ -276,6 +277,36 @@ std::vector<ScaleTap> picture_scale_taps(int out, int size, int whole) {
   return taps;
 }
 
+uint32_t picture_blend(uint32_t a, uint32_t b, int weight) {
+  const uint32_t wb = static_cast<uint32_t>(weight), wa = 256 - wb;
+  const uint32_t rb = (((a & 0xFF00FF) * wa + (b & 0xFF00FF) * wb) >> 8) & 0xFF00FF;
+  const uint32_t g = (((a & 0xFF00) * wa + (b & 0xFF00) * wb) >> 8) & 0xFF00;
+  return rb | g;
+}
+
+void picture_blend_row(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, int weight) {
+  // A byte at a time (each channel on its own; the unused top byte of 0x00RRGGBB stays 0), in
+  // 16-bit lanes, whose a * (256 - weight) + b * weight cannot pass 255 * 256: sixteen bytes at
+  // once, where the pixel at a time took most of the window's present.
+  using Bytes = uint8_t __attribute__((vector_size(16)));
+  using Lanes = uint16_t __attribute__((vector_size(32)));
+  const uint16_t wb = static_cast<uint16_t>(weight), wa = static_cast<uint16_t>(256 - weight);
+  const auto* pa = reinterpret_cast<const uint8_t*>(a);
+  const auto* pb = reinterpret_cast<const uint8_t*>(b);
+  auto* po = reinterpret_cast<uint8_t*>(out);
+  const size_t bytes = static_cast<size_t>(std::max(n, 0)) * 4;
+  size_t i = 0;
+  for (; i + 16 <= bytes; i += 16) {
+    Bytes x, y;
+    std::memcpy(&x, pa + i, 16);
+    std::memcpy(&y, pb + i, 16);
+    const Lanes mixed = (__builtin_convertvector(x, Lanes) * wa + __builtin_convertvector(y, Lanes) * wb) >> 8;
+    const Bytes o = __builtin_convertvector(mixed, Bytes);
+    std::memcpy(po + i, &o, 16);
+  }
+  for (size_t k = i / 4; k < bytes / 4; ++k) out[k] = picture_blend(a[k], b[k], weight);
+}
+
 int window_scale_for_desktop(int w, int h) {
   constexpr int kTitleBar = 32;
   return std::max(1, std::min(w / 640, (h - kTitleBar) / 480));
@@ -286,11 +317,15 @@ void host_compose_picture(uint32_t* rgb, int width, int height) {
   uint32_t pal[16];
   for (int i = 0; i < 16; ++i) pal[i] = ega_to_rgb(d.palette[i] & 63);
   const uint8_t* page = d.visual_page < kMaxPages ? d.page_memory[d.visual_page] : nullptr;
+  // Outside the mode's page (or without one) the picture shows colour 0.
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      uint8_t c = (page && y < d.height && x < d.width) ? page[static_cast<size_t>(y) * d.width + x] : 0;
-      rgb[static_cast<size_t>(y) * width + x] = pal[c & 15];
+    uint32_t* out = rgb + static_cast<size_t>(y) * width;
+    int x = 0;
+    if (page && y < d.height) {
+      const uint8_t* row = page + static_cast<size_t>(y) * d.width;
+      for (const int shown = std::min(width, d.width); x < shown; ++x) out[x] = pal[row[x] & 15];
     }
+    for (; x < width; ++x) out[x] = pal[0];
   }
   MouseCursorView v = mouse_cursor_view();
   if (!v.visible) return;

@@ -158,6 +158,11 @@ struct ScaleTap {
 // The taps of an axis of `size` source pixels shown on `out` window pixels: every pixel repeated
 // `whole` times (sharp), then that scaled linearly, between pixel centres, to `out`.
 std::vector<ScaleTap> picture_scale_taps(int out, int size, int whole);
+// Pixels a and b (0x00RRGGBB) mixed, b with weight/256 (0..256): each channel
+// (a * (256 - weight) + b * weight) / 256, rounded down.
+uint32_t picture_blend(uint32_t a, uint32_t b, int weight);
+// The same for the n pixels of two rows, into out.
+void picture_blend_row(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, int weight);
 
 // The whole-number multiple of 640x480 a new window opens at on a desktop whose usable area is
 // w x h (room kept for a title bar): the largest that fits, at least 1.

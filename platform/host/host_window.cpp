@@ -372,9 +372,14 @@ class WindowBackend : public HostBackend {
       for (int y = top; y <= bottom; ++y) {
         const uint32_t* src = &pixels_[static_cast<size_t>(y) * w];
         uint32_t* out = &wide_rows_[static_cast<size_t>(y) * r.w];
+        if (whole_columns_) {
+          // A whole multiple of the mode's width: every window column is a copy of one.
+          for (int x = 0; x < r.w; ++x) out[x] = src[col_taps_[x].a];
+          continue;
+        }
         for (int x = 0; x < r.w; ++x) {
           const ScaleTap& t = col_taps_[x];
-          out[x] = t.weight ? blend(src[t.a], src[t.b], t.weight) : src[t.a];
+          out[x] = t.weight ? picture_blend(src[t.a], src[t.b], t.weight) : src[t.a];
         }
       }
       for (int y = 0; y < r.h; ++y) {
@@ -390,7 +395,7 @@ class WindowBackend : public HostBackend {
           continue;
         }
         const uint32_t* b = &wide_rows_[static_cast<size_t>(t.b) * r.w];
-        for (int x = 0; x < r.w; ++x) out[x] = blend(a[x], b[x], t.weight);
+        picture_blend_row(out, a, b, r.w, t.weight);
       }
     }
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
@@ -411,13 +416,6 @@ class WindowBackend : public HostBackend {
     }
   }
 
-  // a and b (0x00RRGGBB) mixed, b with weight/256.
-  static uint32_t blend(uint32_t a, uint32_t b, int weight) {
-    const uint32_t wb = static_cast<uint32_t>(weight), wa = 256 - wb;
-    const uint32_t rb = (((a & 0xFF00FF) * wa + (b & 0xFF00FF) * wb) >> 8) & 0xFF00FF;
-    const uint32_t g = (((a & 0xFF00) * wa + (b & 0xFF00) * wb) >> 8) & 0xFF00;
-    return rb | g;
-  }
 
   // The scaling of a w x h picture to rectangle r, as a monitor-like picture: every pixel
   // repeated the largest whole number of times that fits (sharp pixels), then that image
@@ -427,6 +425,7 @@ class WindowBackend : public HostBackend {
     picture_integer_scale(PictureRect{r.x, r.y, r.w, r.h}, w, h, &ix, &iy);
     col_taps_ = picture_scale_taps(r.w, w, ix);
     row_taps_ = picture_scale_taps(r.h, h, iy);
+    whole_columns_ = std::all_of(col_taps_.begin(), col_taps_.end(), [](const ScaleTap& t) { return t.weight == 0; });
     wide_rows_.assign(static_cast<size_t>(h) * r.w, 0);
     taps_rect_ = r;
     taps_w_ = w;
@@ -441,6 +440,8 @@ class WindowBackend : public HostBackend {
   // for: each window column (row) of the picture as two source columns (rows) and the weight
   // of the second (0..256).
   std::vector<ScaleTap> col_taps_, row_taps_;
+  // No column tap mixes two columns (the picture's width is a whole multiple of the mode's).
+  bool whole_columns_ = false;
   SDL_Rect taps_rect_{0, 0, 0, 0};
   int taps_w_ = 0, taps_h_ = 0;
   // Every mode row scaled to the picture's width.

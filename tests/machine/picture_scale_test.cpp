@@ -74,5 +74,37 @@ TEST(PictureScaleTaps, SmoothPartMixesOnlyNeighbouringRows) {
   EXPECT_LT(mixed, 960);
 }
 
+// Mixing two rows: every channel of every pixel is (a * (256 - w) + b * w) / 256 rounded down,
+// the unused top byte stays 0, for row lengths around the sixteen bytes worked at once and
+// weights from 0 to 256.
+TEST(PictureBlend, RowsMixEachChannelAsThePixelRuleSays) {
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) & 0xFFFFFF;
+  };
+  for (int n : {1, 3, 4, 5, 17, 1280}) {
+    std::vector<uint32_t> a(n), b(n), out(n, 0xDEADBEEF);
+    for (int i = 0; i < n; ++i) {
+      a[i] = next();
+      b[i] = next();
+    }
+    a[0] = 0xFFFFFF;  // the largest sum the lanes hold
+    b[0] = 0xFFFFFF;
+    for (int w : {0, 1, 64, 127, 128, 200, 255, 256}) {
+      picture_blend_row(out.data(), a.data(), b.data(), n, w);
+      for (int i = 0; i < n; ++i) {
+        uint32_t want = 0;
+        for (int shift : {0, 8, 16}) {
+          const uint32_t ca = (a[i] >> shift) & 255, cb = (b[i] >> shift) & 255;
+          want |= ((ca * (256 - w) + cb * w) >> 8) << shift;
+        }
+        ASSERT_EQ(out[i], want) << "length " << n << ", weight " << w << ", pixel " << i;
+        ASSERT_EQ(picture_blend(a[i], b[i], w), want) << "length " << n << ", weight " << w << ", pixel " << i;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pc
