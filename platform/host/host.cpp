@@ -52,6 +52,11 @@ static uint64_t seen_display = 0, seen_cursor = 0;
 static bool activity = false;
 
 constexpr int64_t kPumpIntervalNs = 1000000;
+// What the program's polls last saw of the picture (drawing count, cursor generation), and
+// since when; and how long polls must see it unchanged before the program counts as done.
+static uint64_t polled_display = 0, polled_cursor = 0;
+static int64_t polled_same_since = 0;
+constexpr int64_t kSettledNs = 300000;
 
 static void install_signal_handlers();
 
@@ -214,25 +219,38 @@ static int64_t steady_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void host_poll(bool real) {
-  if (!real) {
-    backend->pump(false);
-    return;
-  }
-  int64_t now = steady_ns();
-  if (!idle_mode && now - last_pump_ns < kPumpIntervalNs) return;
-  host_pump_now();
-}
-
-void host_pump_now() {
+// Pumps; settled: the program's polls have seen the picture at rest for a while, so it has
+// finished what it drew even if the last pump saw it drawing.
+static void pump_now(bool settled) {
   uint64_t disp = display().drawing + display().generation, cur = mouse_cursor_generation();
-  bool idle = !activity && disp == seen_display && cur == seen_cursor;
+  bool idle = !activity && (settled || (disp == seen_display && cur == seen_cursor));
   activity = false;
   bool arrived = backend->pump(idle);
   seen_display = display().drawing + display().generation;
   seen_cursor = mouse_cursor_generation();
   idle_mode = idle && !arrived;
   last_pump_ns = steady_ns();
+}
+
+void host_pump_now() { pump_now(false); }
+
+void host_poll(bool real) {
+  if (!real) {
+    backend->pump(false);
+    return;
+  }
+  const int64_t now = steady_ns();
+  const uint64_t disp = display().drawing + display().generation, cur = mouse_cursor_generation();
+  if (activity || disp != polled_display || cur != polled_cursor) {
+    polled_display = disp;
+    polled_cursor = cur;
+    polled_same_since = now;
+  }
+  // A program that drew and now only polls is shown as soon as its polls have seen the
+  // picture at rest for a moment, rather than at the second pump after its last drawing.
+  const bool settled = !activity && (disp != seen_display || cur != seen_cursor) && now - polled_same_since >= kSettledNs;
+  if (!idle_mode && !settled && now - last_pump_ns < kPumpIntervalNs) return;
+  pump_now(settled);
 }
 
 void host_pump_while_waiting() { backend->pump(false); }
