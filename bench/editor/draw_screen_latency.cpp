@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
@@ -67,16 +68,30 @@ int main(int argc, char** argv) {
   const int rx = (a.width - pw) / 2, ry = (a.height - ph) / 2;
   auto wx = [&](int x) { return rx + (x * pw + 639) / 640; };
   auto wy = [&](int y) { return ry + (y * ph + 349) / 350; };
-  // Sample strips on a 6 x 4 grid over the picture, each 48 window pixels wide.
+  // Sample strips on a 6 x 4 grid over the picture, each 48 window pixels wide, read through a
+  // second connection (XCB) with every request sent before the first reply is awaited: one
+  // round trip a sample, where Xlib's one at a time took 24 and made the probe itself the
+  // slowest part of what it measured.
+  xcb_connection_t* xc = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(xc)) {
+    std::fprintf(stderr, "draw_screen_latency: no XCB connection\n");
+    return 1;
+  }
   auto sample = [&] {
-    std::vector<unsigned long> px;
+    std::vector<xcb_get_image_cookie_t> asked;
     for (int j = 0; j < 4; ++j) {
-      for (int i = 0; i < 6; ++i) {
-        XImage* img = XGetImage(d, w, wx(40 + 100 * i), wy(40 + 85 * j), 48, 1, AllPlanes, ZPixmap);
-        if (!img) continue;
-        for (int k = 0; k < 48; ++k) px.push_back(XGetPixel(img, k, 0));
-        XDestroyImage(img);
-      }
+      for (int i = 0; i < 6; ++i)
+        asked.push_back(xcb_get_image(xc, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_drawable_t>(w),
+                                      static_cast<int16_t>(wx(40 + 100 * i)), static_cast<int16_t>(wy(40 + 85 * j)), 48, 1,
+                                      ~0u));
+    }
+    std::vector<uint8_t> px;
+    for (const xcb_get_image_cookie_t& c : asked) {
+      xcb_get_image_reply_t* reply = xcb_get_image_reply(xc, c, nullptr);
+      if (!reply) continue;
+      const uint8_t* data = xcb_get_image_data(reply);
+      px.insert(px.end(), data, data + xcb_get_image_data_length(reply));
+      std::free(reply);
     }
     return px;
   };
@@ -92,7 +107,7 @@ int main(int argc, char** argv) {
     sleep_ms(80);
     button(false);
   };
-  std::vector<unsigned long> finished;
+  std::vector<uint8_t> finished;
   std::vector<double> ms;
   for (int k = 0; k <= rounds; ++k) {
     // "Draw screen" is the fifth row of the menu's first column.
@@ -121,6 +136,7 @@ int main(int argc, char** argv) {
     click(320, 175);  // back to the menu
     sleep_ms(600);
   }
+  xcb_disconnect(xc);
   XCloseDisplay(d);
   if (ms.empty()) {
     std::printf("draw_screen_latency: the picture never showed\n");
