@@ -8,7 +8,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,23 +18,25 @@
 namespace pc {
 namespace gfx {
 
-// Pixels already painted by the fill under way hold its stamp here. The region test reads the
-// screen only where the fill has not painted yet, so a pattern holding the border colour, or a
-// region already in the fill colour, can never make the fill run on or stop early.
-static std::unique_ptr<uint8_t[]> fill_marks;
-// Stamp of the fill under way (1-255; the marks are cleared when it wraps).
-static uint8_t fill_stamp = 0;
+constexpr int kWords = kScreenWidth / 64;  // 64-pixel words in a row
+static_assert(kScreenWidth % 64 == 0, "a row is a whole number of 64-pixel words");
+
+// The pixels the fill under way has painted, a bit each, rows of 64-pixel words; all clear
+// between fills. The region test reads the screen only where the fill has not painted yet, so
+// a pattern holding the border colour, or a region already in the fill colour, can never make
+// the fill run on or stop early.
+static uint64_t painted[480][kWords];
 
 // A run of a row found open and not painted yet, and the painted run that found it, whose row
-// needs no second look (parent row -1 for the seed).
+// needs no second look (parent row -1 for the seed). The run may reach further left or right
+// only where it was cut by the end of what was looked at, not by a closed pixel.
 struct Run {
   int y, l, r;
   int py, pl, pr;
+  bool grow_left, grow_right;
 };
 // Runs still to paint; kept between calls to avoid reallocating.
 static std::vector<Run> runs;
-
-static_assert(kScreenWidth % 64 == 0, "a row is a whole number of 64-pixel words");
 
 // The pixels are compared 16 at a time with SSE2 where the compiler has it (x86-64), and
 // elsewhere (the WebAssembly build) 8 at a time within a 64-bit word.
@@ -62,29 +63,25 @@ static inline uint64_t bit_range(int lo, int hi) { return (~0ull << lo) & (~0ull
 // One row of the region test: a pixel is open when it is not the border colour and the fill
 // has not painted it yet. The row is read 64 pixels (one word of bits) at a time.
 struct RowTest {
-  const uint8_t* pix;    // the row's pixels
-  const uint8_t* marks;  // the row's fill marks
-  uint8_t border, stamp;
+  const uint8_t* pix;     // the row's pixels
+  const uint64_t* done;   // the row's painted bits
+  uint8_t border;
 
   // Bit k set when pixel 64 * w + k is closed.
   uint64_t closed_word(int w) const {
     const uint8_t* p = pix + 64 * w;
-    const uint8_t* m = marks + 64 * w;
     uint64_t bits = 0;
 #if defined(__SSE2__)
-    const __m128i b = _mm_set1_epi8(char(border)), st = _mm_set1_epi8(char(stamp));
+    const __m128i b = _mm_set1_epi8(char(border));
     for (int k = 0; k < 4; ++k) {
       const __m128i pv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-      const __m128i mv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 16 * k));
-      const int c = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(pv, b), _mm_cmpeq_epi8(mv, st)));
-      bits |= uint64_t(uint16_t(c)) << (16 * k);
+      bits |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(pv, b)))) << (16 * k);
     }
 #else
-    const uint64_t b = border * 0x0101010101010101ull, st = stamp * 0x0101010101010101ull;
-    for (int k = 0; k < 8; ++k)
-      bits |= (zero_byte_bits(load8(p + 8 * k) ^ b) | zero_byte_bits(load8(m + 8 * k) ^ st)) << (8 * k);
+    const uint64_t b = border * 0x0101010101010101ull;
+    for (int k = 0; k < 8; ++k) bits |= zero_byte_bits(load8(p + 8 * k) ^ b) << (8 * k);
 #endif
-    return bits;
+    return bits | done[w];
   }
   // The first closed pixel in x..limit, or limit + 1.
   int closed_right(int x, int limit) const {
@@ -142,31 +139,30 @@ void floodfill(int x, int y, int border) {
   uint8_t* const pix = active_pixels();
   const uint8_t bc = uint8_t(border & 15);
   if (pix[y * kScreenWidth + x] == bc) return;
-  const uint8_t stamp = next_stamp(fill_marks, fill_stamp);
-  uint8_t* const marks = fill_marks.get();
   const int cl = s.clip_left, cr = s.clip_right, ct = s.clip_top, cb = s.clip_bottom;
-  auto row_test = [&](int row) {
-    return RowTest{pix + row * kScreenWidth, marks + row * kScreenWidth, bc, stamp};
-  };
+  auto row_test = [&](int row) { return RowTest{pix + row * kScreenWidth, painted[row], bc}; };
   int ymin = y, ymax = y;
   runs.clear();
-  runs.push_back({y, x, x, -1, 0, -1});
+  runs.push_back({y, x, x, -1, 0, -1, true, true});
   while (!runs.empty()) {
     const Run run = runs.back();
     runs.pop_back();
     const RowTest t = row_test(run.y);
     // A run is painted whole or not at all (every painted run reaches as far as the region
     // does on its row), so its first pixel tells.
-    if (t.marks[run.l] == stamp) continue;
-    const int l = t.closed_left(run.l - 1, cl) + 1;
-    const int r = t.closed_right(run.r + 1, cr) - 1;
+    if (t.done[run.l >> 6] >> (run.l & 63) & 1) continue;
+    const int l = run.grow_left ? t.closed_left(run.l - 1, cl) + 1 : run.l;
+    const int r = run.grow_right ? t.closed_right(run.r + 1, cr) - 1 : run.r;
     fill_span(run.y, l, r);
-    std::memset(marks + run.y * kScreenWidth + l, stamp, size_t(r - l + 1));
+    for (int w = l >> 6; w <= r >> 6; ++w)
+      painted[run.y][w] |= bit_range(std::max(l - 64 * w, 0), std::min(r - 64 * w, 63));
     ymin = std::min(ymin, run.y);
     ymax = std::max(ymax, run.y);
     // Queues every open run of row ny between a and b.
     auto queue_runs = [&](const RowTest& nt, int ny, int a, int b) {
-      nt.open_runs(a, b, [&](int first, int last) { runs.push_back({ny, first, last, run.y, l, r}); });
+      nt.open_runs(a, b, [&](int first, int last) {
+        runs.push_back({ny, first, last, run.y, l, r, first == a, last == b});
+      });
     };
     // The rows above and below the run; of the row that found this run only the parts beyond
     // that run need looking at, since the run itself is painted already.
@@ -181,6 +177,7 @@ void floodfill(int x, int y, int border) {
       }
     }
   }
+  std::memset(painted[ymin], 0, sizeof painted[0] * size_t(ymax - ymin + 1));
   display_touch(display().active_page, ymin, ymax);
 }
 
