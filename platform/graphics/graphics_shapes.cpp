@@ -93,6 +93,37 @@ static bool in_sweep(const Sweep& w, int dx, int dy, int rx, int ry) {
   return d <= w.sweep + 1e-9 || d >= 360.0 - 1e-9;
 }
 
+// The same test as in_sweep without trigonometry for the points that are clearly inside or
+// outside: the sides of the point against the start and end directions, from cross products
+// in the same scaled coordinates. A point within 1e-7 radians of either end's line (far more
+// than the rounding of either way, far less than a pixel) is left to in_sweep itself, so
+// exactly the same points are chosen.
+struct SweepTest {
+  Sweep w;
+  int rx, ry;
+  double kx, ky;          // scales of x and y offsets, as in_sweep uses them
+  double sx, sy, ex, ey;  // start and end directions
+  bool wide;              // a sweep of more than 180 degrees
+
+  SweepTest(const Sweep& sweep, int rx_, int ry_)
+      : w(sweep), rx(rx_), ry(ry_), kx(std::max(ry_, 1)), ky(std::max(rx_, 1)), wide(sweep.sweep > 180) {
+    const double sa = w.start * M_PI / 180.0, ea = (w.start + w.sweep) * M_PI / 180.0;
+    sx = std::cos(sa);
+    sy = std::sin(sa);
+    ex = std::cos(ea);
+    ey = std::sin(ea);
+  }
+  bool operator()(int dx, int dy) const {
+    if (w.full()) return true;
+    const double px = dx * kx, py = -double(dy) * ky;
+    const double cs = sx * py - sy * px;  // s x p: positive when p is anticlockwise of s
+    const double ce = px * ey - py * ex;  // p x e: positive when p is clockwise of e
+    const double margin = 1e-7 * (std::abs(px) + std::abs(py));
+    if (std::abs(cs) <= margin || std::abs(ce) <= margin) return in_sweep(w, dx, dy, rx, ry);
+    return wide ? (cs > 0 || ce > 0) : (cs > 0 && ce > 0);
+  }
+};
+
 // End point of an angle on the ellipse, absolute.
 static void angle_point(int cx, int cy, int angle, int rx, int ry, int* x, int* y) {
   if (angle % 90 == 0) {
@@ -157,6 +188,7 @@ static void ellipse_outline(Figure& f, int cx, int cy, int stangle, int endangle
     });
   } else {
     ellipse_quadrant(rx, ry);
+    const SweepTest in_range(w, rx, ry);
     const size_t n = quad_x.size();
     for (size_t i = 0; i < n; ++i) {
       int x = quad_x[i], y = quad_y[i];
@@ -164,7 +196,7 @@ static void ellipse_outline(Figure& f, int cx, int cy, int stangle, int endangle
       for (int q = 0; q < 4; ++q) {
         if ((q == 1 || q == 2) && x == 0) continue;
         if ((q == 2 || q == 3) && y == 0) continue;
-        if (!w.full() && !in_sweep(w, sx[q], sy[q], rx, ry)) continue;
+        if (!in_range(sx[q], sy[q])) continue;
         plot_outline(f, cx + sx[q], cy + sy[q], thick);
       }
     }
@@ -179,6 +211,34 @@ static void ellipse_outline(Figure& f, int cx, int cy, int stangle, int endangle
   ms.arc.ystart = y0 - ms.vp_top;
   ms.arc.xend = x1 - ms.vp_left;
   ms.arc.yend = y1 - ms.vp_top;
+}
+
+// The whole numbers a..b (empty when a > b).
+struct Interval {
+  int a, b;
+  bool empty() const { return a > b; }
+  Interval meet(const Interval& o) const { return {std::max(a, o.a), std::min(b, o.b)}; }
+  // The rest of lo..hi, for an interval that is empty or reaches one end of lo..hi.
+  Interval outside(int lo, int hi) const {
+    if (empty()) return {lo, hi};
+    if (a > lo) return {lo, a - 1};
+    return {b + 1, hi};
+  }
+};
+
+// Where a test that changes at most once along lo..hi (lo <= hi) holds: an interval that is
+// empty or reaches one end.
+template <class Test>
+static Interval holds_on(int lo, int hi, Test&& test) {
+  const bool at_lo = test(lo), at_hi = test(hi);
+  if (at_lo == at_hi) return at_lo ? Interval{lo, hi} : Interval{1, 0};
+  // test(l) == at_lo and test(h) == at_hi throughout.
+  int l = lo, h = hi;
+  while (h - l > 1) {
+    const int m = l + (h - l) / 2;
+    (test(m) == at_lo ? l : h) = m;
+  }
+  return at_lo ? Interval{lo, l} : Interval{h, hi};
 }
 
 // Interior of an ellipse, or of the wedge of it between two angles, in the fill pattern.
@@ -208,28 +268,38 @@ static void ellipse_interior(int cx, int cy, int stangle, int endangle, int rx, 
   // screen.
   const State& s = state();
   const int dy0 = std::max(-ry, s.clip_top - cy), dy1 = std::min(ry, s.clip_bottom - cy);
+  // The two sides of p as computed: each is monotonic along a row (px grows with dx, and
+  // rounding keeps order), so each test holds on one end of the row's part, found by bisection.
+  auto start_side = [&](int dx, int dy) {
+    const double px = dx * kx, py = -dy * ky;
+    return sx * py - sy * px >= 0;  // s x p
+  };
+  auto end_side = [&](int dx, int dy) {
+    const double px = dx * kx, py = -dy * ky;
+    return px * ey - py * ex >= 0;  // p x e
+  };
   for (int dy = dy0; dy <= dy1; ++dy) {
     const int e = row_extent[size_t(std::abs(dy))];
     const int dx0 = std::max(-e, s.clip_left - cx), dx1 = std::min(e, s.clip_right - cx);
-    int run_start = 0;
-    bool in_run = false;
-    for (int dx = dx0; dx <= dx1 + 1; ++dx) {
-      bool in = false;
-      if (dx <= dx1) {
-        const double px = dx * kx, py = -dy * ky;
-        const double cs = sx * py - sy * px;  // s x p
-        const double ce = px * ey - py * ex;  // p x e
-        in = wide ? !(cs < 0 && ce < 0) : (cs >= 0 && ce >= 0);
-        if (dx == 0 && dy == 0) in = true;
-      }
-      if (in && !in_run) {
-        run_start = dx;
-        in_run = true;
-      } else if (!in && in_run) {
-        fill_span(cy + dy, cx + run_start, cx + dx - 1);
-        in_run = false;
+    if (dx0 > dx1) continue;
+    const Interval cs = holds_on(dx0, dx1, [&](int dx) { return start_side(dx, dy); });
+    const Interval ce = holds_on(dx0, dx1, [&](int dx) { return end_side(dx, dy); });
+    // Inside: both sides hold, or for a wide wedge either does (not both fail).
+    Interval runs[2] = {{1, 0}, {1, 0}};
+    if (!wide) {
+      runs[0] = {std::max(cs.a, ce.a), std::min(cs.b, ce.b)};
+    } else {
+      const Interval out = cs.outside(dx0, dx1).meet(ce.outside(dx0, dx1));
+      if (out.empty()) {
+        runs[0] = {dx0, dx1};
+      } else {
+        runs[0] = {dx0, out.a - 1};
+        runs[1] = {out.b + 1, dx1};
       }
     }
+    // (The centre is always inside: both products vanish there.)
+    for (const Interval& run : runs)
+      if (!run.empty()) fill_span(cy + dy, cx + run.a, cx + run.b);
   }
   touch_rows(cy - ry, cy + ry);
 }
