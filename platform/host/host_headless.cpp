@@ -80,9 +80,10 @@ class HeadlessBackend : public HostBackend {
     wait_idle_close = 0;
     poll_idle_close = kDefaultPollIdleClose;
   }
+  // Real time: the next scripted input (or idle key) is due then.
   int64_t ns_until_pump_due() override {
-    if (script_queue().empty()) return INT64_MAX;
-    const uint64_t at = script_queue().front().at, now = machine_cycles();
+    const uint64_t at = next_input_cycles(), now = machine_cycles();
+    if (at == UINT64_MAX) return INT64_MAX;
     return at <= now ? 0 : static_cast<int64_t>(static_cast<unsigned __int128>(at - now) * 1000000000u / kPitHz);
   }
   bool pump(bool idle) override {
