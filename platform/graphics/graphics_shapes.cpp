@@ -227,13 +227,25 @@ struct Interval {
 };
 
 // Where a test that changes at most once along lo..hi (lo <= hi) holds: an interval that is
-// empty or reaches one end.
+// empty or reaches one end. guess is about where it changes (any value will do, a close one
+// saves steps).
 template <class Test>
-static Interval holds_on(int lo, int hi, Test&& test) {
+static Interval holds_on(int lo, int hi, double guess, Test&& test) {
   const bool at_lo = test(lo), at_hi = test(hi);
   if (at_lo == at_hi) return at_lo ? Interval{lo, hi} : Interval{1, 0};
-  // test(l) == at_lo and test(h) == at_hi throughout.
-  int l = lo, h = hi;
+  // The last place l with test(l) == at_lo: from the guess, a step at a time, as far as the
+  // bracket left by bisection.
+  int l = lo, h = hi;  // test(l) == at_lo, test(h) == at_hi
+  if (guess >= lo && guess < hi) {
+    const int g = int(std::floor(guess));
+    if (test(g) == at_lo) {
+      l = g;
+      if (l + 1 < h && test(l + 1) != at_lo) h = l + 1;
+    } else {
+      h = g;
+      if (h - 1 > l && test(h - 1) == at_lo) l = h - 1;
+    }
+  }
   while (h - l > 1) {
     const int m = l + (h - l) / 2;
     (test(m) == at_lo ? l : h) = m;
@@ -282,8 +294,10 @@ static void ellipse_interior(int cx, int cy, int stangle, int endangle, int rx, 
     const int e = row_extent[size_t(std::abs(dy))];
     const int dx0 = std::max(-e, s.clip_left - cx), dx1 = std::min(e, s.clip_right - cx);
     if (dx0 > dx1) continue;
-    const Interval cs = holds_on(dx0, dx1, [&](int dx) { return start_side(dx, dy); });
-    const Interval ce = holds_on(dx0, dx1, [&](int dx) { return end_side(dx, dy); });
+    // Where each product is zero along the row (inf or NaN where it never is: ignored).
+    const double py = -dy * ky;
+    const Interval cs = holds_on(dx0, dx1, sx * py / (sy * kx), [&](int dx) { return start_side(dx, dy); });
+    const Interval ce = holds_on(dx0, dx1, ex * py / (ey * kx), [&](int dx) { return end_side(dx, dy); });
     // Inside: both sides hold, or for a wide wedge either does (not both fail).
     Interval runs[2] = {{1, 0}, {1, 0}};
     if (!wide) {
