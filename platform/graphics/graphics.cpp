@@ -76,36 +76,51 @@ void Figure::line(int x0, int y0, int x1, int y1, uint16_t bits) {
   const int n = x_major ? dx : dy, minor = x_major ? dy : dx;
   const int major_x = x_major ? sx : 0, major_y = x_major ? 0 : sy;
   const int minor_x = x_major ? 0 : sx, minor_y = x_major ? sy : 0;
-  if (bits == 0xFFFF && !xor_) {
-    // Solid copy-mode line: clip the run against the rectangle only when it could leave it.
-    const State& s = st_;
-    bool all_in = inside(s, x0, y0) && inside(s, x1, y1);
-    if (all_in) {
-      ymin_ = std::min(ymin_, std::min(y0, y1));
-      ymax_ = std::max(ymax_, std::max(y0, y1));
-      uint8_t* p = pix_ + y0 * kScreenWidth + x0;
-      const uint8_t c = color_;
-      const int step_major = major_x + major_y * kScreenWidth;
-      const int step_minor = minor_x + minor_y * kScreenWidth;
-      int err = 2 * minor - n;
-      // The step after the last pixel is not taken, so p never leaves the page.
-      for (int i = 0;; ++i) {
-        *p = c;
-        if (i == n) break;
-        p += step_major;
-        if (err > 0) {
-          p += step_minor;
-          err -= 2 * n;
-        }
-        err += 2 * minor;
+  // A line between two points inside the clip rectangle stays inside it.
+  const State& s = st_;
+  const bool all_in = inside(s, x0, y0) && inside(s, x1, y1);
+  if (bits == 0xFFFF && !xor_ && all_in) {
+    // Solid copy-mode line inside the clip rectangle: straight into the page.
+    ymin_ = std::min(ymin_, std::min(y0, y1));
+    ymax_ = std::max(ymax_, std::max(y0, y1));
+    uint8_t* p = pix_ + y0 * kScreenWidth + x0;
+    const uint8_t c = color_;
+    const int step_major = major_x + major_y * kScreenWidth;
+    const int step_minor = minor_x + minor_y * kScreenWidth;
+    int err = 2 * minor - n;
+    // The step after the last pixel is not taken, so p never leaves the page.
+    for (int i = 0;; ++i) {
+      *p = c;
+      if (i == n) break;
+      p += step_major;
+      if (err > 0) {
+        p += step_minor;
+        err -= 2 * n;
       }
-      return;
+      err += 2 * minor;
     }
+    return;
   }
+  // Otherwise pixel by pixel, as plot does: the pattern, the clip rectangle (unless both ends
+  // are inside it) and the XOR mask decide. The settings are held in locals, since the stores
+  // into the page could otherwise alias them.
+  const int cl = s.clip_left, cr = s.clip_right, ct = s.clip_top, cb = s.clip_bottom;
+  uint8_t* const pix = pix_;
+  const uint8_t c = color_;
+  const bool xor_mode = xor_;
+  int ymin = ymin_, ymax = ymax_;
   int x = x0, y = y0;
   int err = 2 * minor - n;
   for (int i = 0; i <= n; ++i) {
-    if (bits & (0x8000u >> (i & 15))) plot(x, y);
+    if ((bits & (0x8000u >> (i & 15))) && (all_in || (x >= cl && x <= cr && y >= ct && y <= cb))) {
+      ymin = std::min(ymin, y);
+      ymax = std::max(ymax, y);
+      uint8_t* p = pix + y * kScreenWidth + x;
+      if (!xor_mode)
+        *p = c;
+      else if (mark(x, y))
+        *p ^= c;
+    }
     x += major_x;
     y += major_y;
     if (err > 0) {
@@ -115,6 +130,8 @@ void Figure::line(int x0, int y0, int x1, int y1, uint16_t bits) {
     }
     err += 2 * minor;
   }
+  ymin_ = ymin;
+  ymax_ = ymax;
 }
 
 void styled_line(Figure& f, int x0, int y0, int x1, int y1) {
@@ -146,13 +163,15 @@ void fill_span(int y, int x0, int x1) {
     std::memset(row + x0, bits ? s.fillcolor : 0, size_t(x1 - x0 + 1));
     return;
   }
-  // One pattern row expanded to 8 colours starting at x0's place in it, copied along the span
-  // 8 pixels at a time.
-  uint8_t cells[8];
+  // One pattern row expanded to 8 colours starting at x0's place in it, repeated to 32 and
+  // copied along the span 32 pixels at a time.
+  uint8_t cells[32];
   for (int i = 0; i < 8; ++i) cells[i] = pattern_color(s, x0 + i, y);
+  std::memcpy(cells + 8, cells, 8);
+  std::memcpy(cells + 16, cells, 16);
   uint8_t* p = row + x0;
   size_t n = size_t(x1 - x0 + 1);
-  for (; n >= 8; n -= 8, p += 8) std::memcpy(p, cells, 8);
+  for (; n >= 32; n -= 32, p += 32) std::memcpy(p, cells, 32);
   std::memcpy(p, cells, n);
 }
 

@@ -97,6 +97,20 @@ class Figure {
       *p ^= color_;
     }
   }
+  // Plots the 3x3 block centred on (x, y), as nine plots would.
+  void block(int x, int y) {
+    const State& s = st_;
+    if (xor_ || x <= s.clip_left || x >= s.clip_right || y <= s.clip_top || y >= s.clip_bottom) {
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) plot(x + dx, y + dy);
+      return;
+    }
+    if (y - 1 < ymin_) ymin_ = y - 1;
+    if (y + 1 > ymax_) ymax_ = y + 1;
+    uint8_t* p = pix_ + (y - 1) * kScreenWidth + x - 1;
+    const uint8_t c = color_;
+    for (int row = 0; row < 3; ++row, p += kScreenWidth) p[0] = p[1] = p[2] = c;
+  }
   // Plots the thin line (x0,y0)-(x1,y1) with the given 16-bit pattern (MSB first), the
   // pattern starting afresh at (x0,y0).
   void line(int x0, int y0, int x1, int y1, uint16_t bits);
@@ -117,8 +131,7 @@ void styled_line(Figure& f, int x0, int y0, int x1, int y1);
 // Outline plotting for round shapes: one pixel, or a 3x3 block for thick outlines.
 inline void plot_outline(Figure& f, int x, int y, int thickness) {
   if (thickness == THICK_WIDTH) {
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) f.plot(x + dx, y + dy);
+    f.block(x, y);
   } else {
     f.plot(x, y);
   }
