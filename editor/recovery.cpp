@@ -4,7 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "buffer/cmd_buffer.h"
@@ -40,23 +42,45 @@ static std::string recovery_name(int n) {
   return "voqbrush-recovered-" + std::to_string(n) + ".voq";
 }
 
+// Writes the n bytes under the first free recovery name in dir ("" for the current
+// directory); returns the name written, or "" with *error set when the directory takes none.
+static std::string write_in(const std::string& dir, uint32_t n, int* error) {
+  for (int k = 1; k < 10000; ++k) {
+    const std::string name = dir + recovery_name(k);
+    if (name_taken(name)) continue;
+    const pc::FileWriteResult r = pc::write_whole_file(name, filebuffer, n);
+    *error = r.error;
+    return r.ok() ? name : "";
+  }
+  *error = EEXIST;
+  return "";
+}
+
 std::string write_recovery_file() {
   if (!buffer_unsaved()) return "";
   const uint32_t n = end_of_buffer < kFileBufferSize ? end_of_buffer : kFileBufferSize;
-  for (int k = 1; k < 10000; ++k) {
-    const std::string name = recovery_name(k);
-    if (name_taken(name)) continue;
-    const pc::FileWriteResult r = pc::write_whole_file(name, filebuffer, n);
-    if (!r.ok()) {
-      std::fprintf(stderr, "voqbrush: could not write the unsaved commands to %s: %s\n", name.c_str(),
-                   std::strerror(r.error));
-      return "";
-    }
-    note_buffer_in_file();
-    std::fprintf(stderr, "voqbrush: unsaved commands written to %s\n", name.c_str());
-    return name;
+  // The current directory first; where it takes no file (read-only, full, or removed while
+  // the editor ran), the home directory, then the temporary one, so the commands are kept.
+  std::string dirs[3] = {""};
+  int count = 1;
+  for (const char* var : {"HOME", "TMPDIR"}) {
+    const char* d = std::getenv(var);
+    if (d && *d) dirs[count++] = std::string(d) + "/";
+    else if (std::strcmp(var, "TMPDIR") == 0) dirs[count++] = "/tmp/";
   }
-  std::fprintf(stderr, "voqbrush: no free name for a recovery file; the unsaved commands are lost\n");
+  for (int i = 0; i < count; ++i) {
+    int error = 0;
+    const std::string name = write_in(dirs[i], n, &error);
+    if (!name.empty()) {
+      note_buffer_in_file();
+      std::fprintf(stderr, "voqbrush: unsaved commands written to %s\n", name.c_str());
+      return name;
+    }
+    std::fprintf(stderr, "voqbrush: could not write the unsaved commands in %s: %s\n",
+                 dirs[i].empty() ? "the current directory" : dirs[i].c_str(),
+                 error == EEXIST ? "no free name" : std::strerror(error));
+  }
+  std::fprintf(stderr, "voqbrush: the unsaved commands are lost\n");
   return "";
 }
 

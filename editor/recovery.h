@@ -14,7 +14,8 @@ bool buffer_unsaved();
 
 // When the buffer is unsaved, writes it to voqbrush-recovered.voq in the current directory
 // (voqbrush-recovered-2.voq, -3, ... when that name is taken: nothing is overwritten) and
-// names the file in one line on standard error. Returns the name written, or "" for none.
+// names the file in one line on standard error. Where the current directory takes no file,
+// the same in $HOME, then in $TMPDIR (or /tmp). Returns the name written, or "" for none.
 std::string write_recovery_file();
 
 // At start: one line on standard error when a recovery file lies in the current directory,

@@ -112,6 +112,24 @@ TEST_F(EditRunner, ASignalWritesTheRecoveryFileAndEndsWithStatusZero) {
   }
 }
 
+// The directory the editor works in is removed while it runs (a share or a stick gone): the
+// unsaved commands go to the home directory instead, named on standard error.
+TEST_F(EditRunner, ARecoveryFileGoesHomeWhenTheDirectoryTakesNone) {
+  fs::create_directories(path("work"));
+  fs::create_directories(path("home"));
+  put("work/in.voq", kPicture);
+  put("session.script", "wait 500\n" + kLoad + kEraseLast + "wait 100000000\n");
+  const std::string cmd = "bash -c 'set -m; HOME=" + path("home") + " " + std::string(VOQTOOL_PATH) + " edit " +
+                          path("session.script") + " --dir " + path("work") + " 2>" + path("stderr.txt") +
+                          " & pid=$!; sleep 0.5; rm -rf " + path("work") + "; kill -TERM $pid; wait $pid' 2>/dev/null";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  const std::string err = get("stderr.txt");
+  EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+  EXPECT_EQ(get("home/voqbrush-recovered.voq"), kErased) << err;
+  EXPECT_NE(err.find(path("home") + "/voqbrush-recovered.voq"), std::string::npos) << err;
+}
+
 TEST_F(EditRunner, ARecoveryFileIsNeverOverwritten) {
   put("voqbrush-recovered.voq", "older");
   put("voqbrush-recovered-2.voq", "older still");
