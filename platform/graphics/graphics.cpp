@@ -1,5 +1,6 @@
 // The graphics library's set-up, modes, settings, palette, viewport, points and lines.
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -79,53 +80,87 @@ void Figure::line(int x0, int y0, int x1, int y1, uint16_t bits) {
   // A line between two points inside the clip rectangle stays inside it.
   const State& s = st_;
   const bool all_in = inside(s, x0, y0) && inside(s, x1, y1);
-  if (bits == 0xFFFF && !xor_ && all_in) {
-    // Solid copy-mode line inside the clip rectangle: straight into the page.
-    ymin_ = std::min(ymin_, std::min(y0, y1));
-    ymax_ = std::max(ymax_, std::max(y0, y1));
+  if (!xor_ && all_in) {
+    // Copy-mode line inside the clip rectangle: straight into the page.
     uint8_t* p = pix_ + y0 * kScreenWidth + x0;
     const uint8_t c = color_;
     const int step_major = major_x + major_y * kScreenWidth;
     const int step_minor = minor_x + minor_y * kScreenWidth;
     int err = 2 * minor - n;
-    // The step after the last pixel is not taken, so p never leaves the page.
+    if (bits == 0xFFFF) {
+      ymin_ = std::min(ymin_, std::min(y0, y1));
+      ymax_ = std::max(ymax_, std::max(y0, y1));
+      // The step after the last pixel is not taken, so p never leaves the page.
+      for (int i = 0;; ++i) {
+        *p = c;
+        if (i == n) break;
+        p += step_major;
+        if (err > 0) {
+          p += step_minor;
+          err -= 2 * n;
+        }
+        err += 2 * minor;
+      }
+      return;
+    }
+    // A pattern: a pixel where its bit is set (the pattern turned one place each pixel); the
+    // rows drawn are those of the pixels set.
+    uint16_t pattern = bits;
+    int y = y0, ylo = ymin_, yhi = ymax_;
     for (int i = 0;; ++i) {
-      *p = c;
+      if (pattern & 0x8000) {
+        *p = c;
+        ylo = std::min(ylo, y);
+        yhi = std::max(yhi, y);
+      }
       if (i == n) break;
+      pattern = uint16_t(pattern << 1 | pattern >> 15);
       p += step_major;
+      y += major_y;
       if (err > 0) {
         p += step_minor;
+        y += minor_y;
         err -= 2 * n;
       }
       err += 2 * minor;
     }
+    ymin_ = ylo;
+    ymax_ = yhi;
     return;
   }
-  // Otherwise pixel by pixel, as plot does: the pattern, the clip rectangle (unless both ends
-  // are inside it) and the XOR mask decide. The settings are held in locals, since the stores
-  // into the page could otherwise alias them.
-  const int cl = s.clip_left, cr = s.clip_right, ct = s.clip_top, cb = s.clip_bottom;
+  // Otherwise (XOR, or partly outside the clip rectangle) pixel by pixel, as plot does: the
+  // pattern, the clip rectangle and the XOR mask decide. The settings are held in locals, since
+  // the stores into the page could otherwise alias them.
+  const int cl = s.clip_left, ct = s.clip_top;
+  const unsigned width = unsigned(s.clip_right - cl), height = unsigned(s.clip_bottom - ct);
   uint8_t* const pix = pix_;
   const uint8_t c = color_;
   const bool xor_mode = xor_;
+  const int step_major = major_x + major_y * kScreenWidth;
+  const int step_minor = minor_x + minor_y * kScreenWidth;
+  uint16_t pattern = bits;
   int ymin = ymin_, ymax = ymax_;
   int x = x0, y = y0;
+  int64_t at = int64_t(y0) * kScreenWidth + x0;  // the pixel's place in the page
   int err = 2 * minor - n;
-  for (int i = 0; i <= n; ++i) {
-    if ((bits & (0x8000u >> (i & 15))) && (all_in || (x >= cl && x <= cr && y >= ct && y <= cb))) {
+  for (int i = 0;; ++i) {
+    if ((pattern & 0x8000) && unsigned(x - cl) <= width && unsigned(y - ct) <= height) {
       ymin = std::min(ymin, y);
       ymax = std::max(ymax, y);
-      uint8_t* p = pix + y * kScreenWidth + x;
       if (!xor_mode)
-        *p = c;
+        pix[at] = c;
       else if (mark(x, y))
-        *p ^= c;
+        pix[at] ^= c;
     }
+    if (i == n) break;
+    pattern = uint16_t(pattern << 1 | pattern >> 15);
     x += major_x;
     y += major_y;
+    at += step_major;
     if (err > 0) {
       x += minor_x;
       y += minor_y;
+      at += step_minor;
       err -= 2 * n;
     }
     err += 2 * minor;
@@ -163,12 +198,15 @@ void fill_span(int y, int x0, int x1) {
     std::memset(row + x0, bits ? s.fillcolor : 0, size_t(x1 - x0 + 1));
     return;
   }
-  // One pattern row expanded to 8 colours starting at x0's place in it, repeated to 32 and
-  // copied along the span 32 pixels at a time.
+  // One pattern row turned to start at x0's place in it and expanded to 8 colours (each bit
+  // spread to the lowest bit of its byte, MSB to the first byte, then times the colour),
+  // repeated to 32 and copied along the span 32 pixels at a time.
+  const int turn = x0 & 7;
+  const uint8_t from_x0 = uint8_t(bits << turn | bits >> ((8 - turn) & 7));
+  uint64_t eight = ((from_x0 * 0x8040201008040201ull) >> 7 & 0x0101010101010101ull) * uint8_t(s.fillcolor);
+  if constexpr (std::endian::native == std::endian::big) eight = __builtin_bswap64(eight);
   uint8_t cells[32];
-  for (int i = 0; i < 8; ++i) cells[i] = pattern_color(s, x0 + i, y);
-  std::memcpy(cells + 8, cells, 8);
-  std::memcpy(cells + 16, cells, 16);
+  for (int i = 0; i < 4; ++i) std::memcpy(cells + 8 * i, &eight, 8);
   uint8_t* p = row + x0;
   size_t n = size_t(x1 - x0 + 1);
   for (; n >= 32; n -= 32, p += 32) std::memcpy(p, cells, 32);
