@@ -124,6 +124,20 @@ struct SweepTest {
   }
 };
 
+// How a quadrant of the ellipse (q = 0..3: from 90q to 90q + 90 degrees anticlockwise) lies
+// in the sweep: wholly inside or wholly outside it, a degree or more from either end, so that
+// none of its points needs the test; or across an end.
+enum class QuadrantSide { kAcross, kInside, kOutside };
+
+static QuadrantSide quadrant_side(const Sweep& w, int q) {
+  if (w.full()) return QuadrantSide::kInside;
+  const int sweep = int(w.sweep);
+  const int from = ((90 * q - int(w.start)) % 360 + 360) % 360;  // counted from the start
+  if (from > 0 && from + 90 < sweep) return QuadrantSide::kInside;
+  if (from > sweep && from + 90 < 360) return QuadrantSide::kOutside;
+  return QuadrantSide::kAcross;
+}
+
 // End point of an angle on the ellipse, absolute.
 static void angle_point(int cx, int cy, int angle, int rx, int ry, int* x, int* y) {
   if (angle % 90 == 0) {
@@ -189,6 +203,9 @@ static void ellipse_outline(Figure& f, int cx, int cy, int stangle, int endangle
   } else {
     ellipse_quadrant(rx, ry);
     const SweepTest in_range(w, rx, ry);
+    // Quadrants 0-3: up right, up left, down left, down right (y down).
+    QuadrantSide side[4];
+    for (int q = 0; q < 4; ++q) side[q] = quadrant_side(w, q);
     const size_t n = quad_x.size();
     for (size_t i = 0; i < n; ++i) {
       int x = quad_x[i], y = quad_y[i];
@@ -196,7 +213,8 @@ static void ellipse_outline(Figure& f, int cx, int cy, int stangle, int endangle
       for (int q = 0; q < 4; ++q) {
         if ((q == 1 || q == 2) && x == 0) continue;
         if ((q == 2 || q == 3) && y == 0) continue;
-        if (!in_range(sx[q], sy[q])) continue;
+        if (side[q] == QuadrantSide::kOutside) continue;
+        if (side[q] == QuadrantSide::kAcross && !in_range(sx[q], sy[q])) continue;
         plot_outline(f, cx + sx[q], cy + sy[q], thick);
       }
     }
