@@ -52,12 +52,6 @@ inline bool inside(const State& s, int x, int y) {
   return x >= s.clip_left && x <= s.clip_right && y >= s.clip_top && y <= s.clip_bottom;
 }
 
-// Colour of the fill pattern at absolute (x, y): fill colour for a set bit, background (0)
-// for a clear one.
-inline uint8_t pattern_color(const State& s, int x, int y) {
-  return (s.fillrows[y & 7] >> (7 - (x & 7))) & 1 ? uint8_t(s.fillcolor) : 0;
-}
-
 // Next stamp of a per-pixel mask for a full-height page, the mask made on first use: a cell
 // holds the stamp of the last drawing that marked it. 0 is never a stamp, so a fresh mask marks
 // nothing; when the stamps wrap the mask is cleared, so that old marks cannot match again.
@@ -72,7 +66,8 @@ T next_stamp(std::unique_ptr<T[]>& marks, T& stamp) {
   return stamp;
 }
 
-// Fills the absolute span x0..x1 of row y with the fill pattern (clipped; no touch).
+// Fills the absolute span x0..x1 of row y with the fill pattern (clipped; no touch): the fill
+// colour where the pattern's bit is set, the background (0) where it is clear.
 void fill_span(int y, int x0, int x1);
 
 // Records rows y0..y1 (absolute, unclipped) of the active page as changed.
