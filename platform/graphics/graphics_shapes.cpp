@@ -203,19 +203,20 @@ static void ellipse_outline(Figure& f, int cx, int cy, int stangle, int endangle
   } else {
     ellipse_quadrant(rx, ry);
     const SweepTest in_range(w, rx, ry);
-    // Quadrants 0-3: up right, up left, down left, down right (y down).
-    QuadrantSide side[4];
-    for (int q = 0; q < 4; ++q) side[q] = quadrant_side(w, q);
+    // Quadrant by quadrant (the order of the points does not matter: a figure sets, or in XOR
+    // flips, each of its pixels once). Quadrants 0-3: up right, up left, down left, down
+    // right (y down); a point on an axis belongs to the quadrant anticlockwise of it.
     const size_t n = quad_x.size();
-    for (size_t i = 0; i < n; ++i) {
-      int x = quad_x[i], y = quad_y[i];
-      const int sx[4] = {x, -x, -x, x}, sy[4] = {-y, -y, y, y};
-      for (int q = 0; q < 4; ++q) {
-        if ((q == 1 || q == 2) && x == 0) continue;
-        if ((q == 2 || q == 3) && y == 0) continue;
-        if (side[q] == QuadrantSide::kOutside) continue;
-        if (side[q] == QuadrantSide::kAcross && !in_range(sx[q], sy[q])) continue;
-        plot_outline(f, cx + sx[q], cy + sy[q], thick);
+    for (int q = 0; q < 4; ++q) {
+      const QuadrantSide side = quadrant_side(w, q);
+      if (side == QuadrantSide::kOutside) continue;
+      const int mx = q == 0 || q == 3 ? 1 : -1, my = q < 2 ? -1 : 1;
+      const bool skip_x0 = q == 1 || q == 2, skip_y0 = q >= 2;
+      for (size_t i = 0; i < n; ++i) {
+        const int x = quad_x[i], y = quad_y[i];
+        if ((skip_x0 && x == 0) || (skip_y0 && y == 0)) continue;
+        if (side == QuadrantSide::kAcross && !in_range(mx * x, my * y)) continue;
+        plot_outline(f, cx + mx * x, cy + my * y, thick);
       }
     }
   }
