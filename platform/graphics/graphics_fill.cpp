@@ -73,10 +73,11 @@ struct RowTest {
     uint64_t bits = 0;
 #if defined(__SSE2__)
     const __m128i b = _mm_set1_epi8(char(border));
-    for (int k = 0; k < 4; ++k) {
+    auto sixteen = [&](int k) {
       const __m128i pv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-      bits |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(pv, b)))) << (16 * k);
-    }
+      return uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(pv, b)))) << (16 * k);
+    };
+    bits = sixteen(0) | sixteen(1) | sixteen(2) | sixteen(3);
 #else
     const uint64_t b = border * 0x0101010101010101ull;
     for (int k = 0; k < 8; ++k) bits |= zero_byte_bits(load8(p + 8 * k) ^ b) << (8 * k);
@@ -158,23 +159,26 @@ void floodfill(int x, int y, int border) {
       painted[run.y][w] |= bit_range(std::max(l - 64 * w, 0), std::min(r - 64 * w, 63));
     ymin = std::min(ymin, run.y);
     ymax = std::max(ymax, run.y);
-    // Queues every open run of row ny between a and b.
-    auto queue_runs = [&](const RowTest& nt, int ny, int a, int b) {
-      nt.open_runs(a, b, [&](int first, int last) {
-        runs.push_back({ny, first, last, run.y, l, r, first == a, last == b});
-      });
-    };
-    // The rows above and below the run; of the row that found this run only the parts beyond
-    // that run need looking at, since the run itself is painted already.
+    // The parts of the rows above and below the run to search for open runs; of the row that
+    // found this run only the parts beyond that run, since the run itself is painted already.
+    struct Part {
+      int y, a, b;
+    } parts[3];
+    int n_parts = 0;
     for (int ny = run.y - 1; ny <= run.y + 1; ny += 2) {
       if (ny < ct || ny > cb) continue;
-      const RowTest nt = row_test(ny);
       if (ny == run.py) {
-        queue_runs(nt, ny, l, std::min(r, run.pl - 1));
-        queue_runs(nt, ny, std::max(l, run.pr + 1), r);
+        parts[n_parts++] = {ny, l, std::min(r, run.pl - 1)};
+        parts[n_parts++] = {ny, std::max(l, run.pr + 1), r};
       } else {
-        queue_runs(nt, ny, l, r);
+        parts[n_parts++] = {ny, l, r};
       }
+    }
+    for (int k = 0; k < n_parts; ++k) {
+      const Part& part = parts[k];
+      row_test(part.y).open_runs(part.a, part.b, [&](int first, int last) {
+        runs.push_back({part.y, first, last, run.y, l, r, first == part.a, last == part.b});
+      });
     }
   }
   std::memset(painted[ymin], 0, sizeof painted[0] * size_t(ymax - ymin + 1));
