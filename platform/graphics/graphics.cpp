@@ -69,6 +69,53 @@ bool Figure::mark(int x, int y) {
   return true;
 }
 
+// The solid run of n + 1 pixels from p, Bresenham steps along the major axis with the minor
+// one whenever the error says so. Kept apart from the other ways of drawing a line so that
+// its loop has the registers to itself.
+[[gnu::noinline]] static void solid_run(uint8_t* p, int n, int minor, int step_major, int step_minor, uint8_t c) {
+  int err = 2 * minor - n;
+  // The step after the last pixel is not taken, so p never leaves the page.
+  for (int i = 0;; ++i) {
+    *p = c;
+    if (i == n) break;
+    p += step_major;
+    if (err > 0) {
+      p += step_minor;
+      err -= 2 * n;
+    }
+    err += 2 * minor;
+  }
+}
+
+// The same run with a pattern: a pixel where its bit is set (the pattern turned one place each
+// pixel). Widens *ylo..*yhi to the rows of the pixels set, y0 being the first pixel's row and
+// major_y, minor_y the steps' rows.
+[[gnu::noinline]] static void patterned_run(uint8_t* p, int n, int minor, int step_major, int step_minor,
+                                            uint8_t c, uint16_t pattern, int y0, int major_y, int minor_y,
+                                            int* ylo, int* yhi) {
+  int err = 2 * minor - n;
+  int y = y0, lo = *ylo, hi = *yhi;
+  for (int i = 0;; ++i) {
+    if (pattern & 0x8000) {
+      *p = c;
+      lo = std::min(lo, y);
+      hi = std::max(hi, y);
+    }
+    if (i == n) break;
+    pattern = uint16_t(pattern << 1 | pattern >> 15);
+    p += step_major;
+    y += major_y;
+    if (err > 0) {
+      p += step_minor;
+      y += minor_y;
+      err -= 2 * n;
+    }
+    err += 2 * minor;
+  }
+  *ylo = lo;
+  *yhi = hi;
+}
+
 void Figure::line(int x0, int y0, int x1, int y1, uint16_t bits) {
   int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
   int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
@@ -78,60 +125,30 @@ void Figure::line(int x0, int y0, int x1, int y1, uint16_t bits) {
   const int n = x_major ? dx : dy, minor = x_major ? dy : dx;
   const int major_x = x_major ? sx : 0, major_y = x_major ? 0 : sy;
   const int minor_x = x_major ? 0 : sx, minor_y = x_major ? sy : 0;
-  // A line between two points inside the clip rectangle stays inside it.
-  const State& s = st_;
-  const bool all_in = inside(s, x0, y0) && inside(s, x1, y1);
-  if (!xor_ && all_in) {
-    // Copy-mode line inside the clip rectangle: straight into the page.
+  // A line between two points inside the clip rectangle stays inside it: in copy mode it is
+  // written straight into the page.
+  if (!xor_ && inside(st_, x0, y0) && inside(st_, x1, y1)) {
     uint8_t* p = pix_ + y0 * kScreenWidth + x0;
-    const uint8_t c = color_;
     const int step_major = major_x + major_y * kScreenWidth;
     const int step_minor = minor_x + minor_y * kScreenWidth;
-    int err = 2 * minor - n;
     if (bits == 0xFFFF) {
       ymin_ = std::min(ymin_, std::min(y0, y1));
       ymax_ = std::max(ymax_, std::max(y0, y1));
-      // The step after the last pixel is not taken, so p never leaves the page.
-      for (int i = 0;; ++i) {
-        *p = c;
-        if (i == n) break;
-        p += step_major;
-        if (err > 0) {
-          p += step_minor;
-          err -= 2 * n;
-        }
-        err += 2 * minor;
-      }
-      return;
+      solid_run(p, n, minor, step_major, step_minor, color_);
+    } else {
+      patterned_run(p, n, minor, step_major, step_minor, color_, bits, y0, major_y, minor_y, &ymin_, &ymax_);
     }
-    // A pattern: a pixel where its bit is set (the pattern turned one place each pixel); the
-    // rows drawn are those of the pixels set.
-    uint16_t pattern = bits;
-    int y = y0, ylo = ymin_, yhi = ymax_;
-    for (int i = 0;; ++i) {
-      if (pattern & 0x8000) {
-        *p = c;
-        ylo = std::min(ylo, y);
-        yhi = std::max(yhi, y);
-      }
-      if (i == n) break;
-      pattern = uint16_t(pattern << 1 | pattern >> 15);
-      p += step_major;
-      y += major_y;
-      if (err > 0) {
-        p += step_minor;
-        y += minor_y;
-        err -= 2 * n;
-      }
-      err += 2 * minor;
-    }
-    ymin_ = ylo;
-    ymax_ = yhi;
     return;
   }
-  // Otherwise (XOR, or partly outside the clip rectangle) pixel by pixel, as plot does: the
-  // pattern, the clip rectangle and the XOR mask decide. The settings are held in locals, since
-  // the stores into the page could otherwise alias them.
+  line_by_pixel(x0, y0, n, minor, major_x, major_y, minor_x, minor_y, bits);
+}
+
+void Figure::line_by_pixel(int x0, int y0, int n, int minor, int major_x, int major_y, int minor_x,
+                           int minor_y, uint16_t bits) {
+  // XOR, or partly outside the clip rectangle: pixel by pixel, as plot does: the pattern, the
+  // clip rectangle and the XOR mask decide. The settings are held in locals, since the stores
+  // into the page could otherwise alias them.
+  const State& s = st_;
   const int cl = s.clip_left, ct = s.clip_top;
   const unsigned width = unsigned(s.clip_right - cl), height = unsigned(s.clip_bottom - ct);
   uint8_t* const pix = pix_;

@@ -113,6 +113,10 @@ class Figure {
 
  private:
   bool mark(int x, int y);
+  // The line's pixels one by one (XOR, or partly outside the clip rectangle): from (x0, y0),
+  // n steps along the major axis and minor steps along the other, with the pattern bits.
+  [[gnu::noinline]] void line_by_pixel(int x0, int y0, int n, int minor, int major_x, int major_y, int minor_x,
+                                       int minor_y, uint16_t bits);
   const State& st_;
   uint8_t* pix_;
   uint8_t color_;
