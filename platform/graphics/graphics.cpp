@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <type_traits>
 
 #include "platform/graphics/graphics_state.h"
 
@@ -203,6 +202,16 @@ void styled_line(Figure& f, int x0, int y0, int x1, int y1) {
   }
 }
 
+PatternRows::PatternRows(const State& s) {
+  for (int y = 0; y < 8; ++y) {
+    // Each bit spread to the lowest bit of its byte, MSB to the first byte, then times the
+    // colour.
+    uint64_t eight = ((s.fillrows[y] * 0x8040201008040201ull) >> 7 & 0x0101010101010101ull) * uint8_t(s.fillcolor);
+    if constexpr (std::endian::native == std::endian::big) eight = __builtin_bswap64(eight);
+    for (int i = 0; i < 6; ++i) std::memcpy(cells[y] + 8 * i, &eight, 8);
+  }
+}
+
 void fill_span(int y, int x0, int x1) {
   const State& s = the_state;
   if (y < s.clip_top || y > s.clip_bottom) return;
@@ -210,11 +219,8 @@ void fill_span(int y, int x0, int x1) {
   x0 = std::max(x0, s.clip_left);
   x1 = std::min(x1, s.clip_right);
   if (x0 > x1) return;
-  uint8_t* const p = active_pixels() + y * kScreenWidth + x0;
-  const size_t n = size_t(x1 - x0 + 1);
-  // The pattern row turned to start at x0's place in it and expanded to 8 colours (each bit
-  // spread to the lowest bit of its byte, MSB to the first byte, then times the colour);
-  // cells[k] is then the colour of x0 + k for k up to 39.
+  // The pattern row turned to start at x0's place in it and expanded to 8 colours (as in
+  // PatternRows); cells[k] is then the colour of x0 + k.
   const uint8_t bits = s.fillrows[y & 7];
   const int turn = x0 & 7;
   const uint8_t from_x0 = uint8_t(bits << turn | bits >> ((8 - turn) & 7));
@@ -222,25 +228,7 @@ void fill_span(int y, int x0, int x1) {
   if constexpr (std::endian::native == std::endian::big) eight = __builtin_bswap64(eight);
   uint8_t cells[40];
   for (int i = 0; i < 5; ++i) std::memcpy(cells + 8 * i, &eight, 8);
-  // Blocks of a fixed size, the last one ending at x1 (overlapping the one before it with the
-  // same colours), so no copy has a length known only at run time.
-  auto blocks = [&](auto size) {
-    constexpr size_t kSize = decltype(size)::value;
-    for (size_t at = 0; at + kSize < n; at += kSize) std::memcpy(p + at, cells + (at & 7), kSize);
-    std::memcpy(p + n - kSize, cells + ((n - kSize) & 7), kSize);
-  };
-  if (n >= 32)
-    blocks(std::integral_constant<size_t, 32>());
-  else if (n >= 16)
-    blocks(std::integral_constant<size_t, 16>());
-  else if (n >= 8)
-    blocks(std::integral_constant<size_t, 8>());
-  else if (n >= 4)
-    blocks(std::integral_constant<size_t, 4>());
-  else if (n >= 2)
-    blocks(std::integral_constant<size_t, 2>());
-  else
-    p[0] = cells[0];
+  write_cells(active_pixels() + y * kScreenWidth + x0, size_t(x1 - x0 + 1), cells);
 }
 
 void touch_rows(int y0, int y1) {

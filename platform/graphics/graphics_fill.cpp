@@ -110,9 +110,12 @@ struct RowTest {
     if (a > b) return;
     bool in_run = false;
     int first = 0;
-    for (int w = a >> 6; w <= b >> 6; ++w) {
+    const int wa = a >> 6, wb = b >> 6;
+    for (int w = wa; w <= wb; ++w) {
       const int base = 64 * w;
-      const uint64_t open = ~closed_word(w) & bit_range(std::max(a - base, 0), std::min(b - base, 63));
+      uint64_t open = ~closed_word(w);
+      if (w == wa) open &= ~0ull << (a & 63);
+      if (w == wb) open &= ~0ull >> (63 - (b & 63));
       for (int pos = 0;;) {
         // Inside a run the next closed pixel ends it (pixels past b count as closed);
         // outside one the next open pixel starts one.
@@ -141,6 +144,7 @@ void floodfill(int x, int y, int border) {
   const uint8_t bc = uint8_t(border & 15);
   if (pix[y * kScreenWidth + x] == bc) return;
   const int cl = s.clip_left, cr = s.clip_right, ct = s.clip_top, cb = s.clip_bottom;
+  const PatternRows pattern(s);
   auto row_test = [&](int row) { return RowTest{pix + row * kScreenWidth, painted[row], bc}; };
   int ymin = y, ymax = y;
   runs.clear();
@@ -154,7 +158,7 @@ void floodfill(int x, int y, int border) {
     if (t.done[run.l >> 6] >> (run.l & 63) & 1) continue;
     const int l = run.grow_left ? t.closed_left(run.l - 1, cl) + 1 : run.l;
     const int r = run.grow_right ? t.closed_right(run.r + 1, cr) - 1 : run.r;
-    fill_span(run.y, l, r);
+    write_cells(pix + run.y * kScreenWidth + l, size_t(r - l + 1), pattern.cells[run.y & 7] + (l & 7));
     for (int w = l >> 6; w <= r >> 6; ++w)
       painted[run.y][w] |= bit_range(std::max(l - 64 * w, 0), std::min(r - 64 * w, 63));
     ymin = std::min(ymin, run.y);

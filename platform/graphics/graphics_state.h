@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "platform/graphics/display.h"
 #include "platform/graphics/graphics.h"
@@ -65,6 +66,37 @@ T next_stamp(std::unique_ptr<T[]>& marks, T& stamp) {
   }
   return stamp;
 }
+
+// Writes the n pixels from p with cells[0..n-1], where cells repeats every 8 and holds at
+// least 40: in blocks of a fixed size (32, 16, 8, 4 or 2), the last block ending at the end
+// (overlapping the one before it with the same colours), so no copy has a length known only
+// at run time.
+inline void write_cells(uint8_t* p, size_t n, const uint8_t* cells) {
+  auto blocks = [&](auto size) {
+    constexpr size_t kSize = decltype(size)::value;
+    for (size_t at = 0; at + kSize < n; at += kSize) std::memcpy(p + at, cells + (at & 7), kSize);
+    std::memcpy(p + n - kSize, cells + ((n - kSize) & 7), kSize);
+  };
+  if (n >= 32)
+    blocks(std::integral_constant<size_t, 32>());
+  else if (n >= 16)
+    blocks(std::integral_constant<size_t, 16>());
+  else if (n >= 8)
+    blocks(std::integral_constant<size_t, 8>());
+  else if (n >= 4)
+    blocks(std::integral_constant<size_t, 4>());
+  else if (n >= 2)
+    blocks(std::integral_constant<size_t, 2>());
+  else
+    p[0] = cells[0];
+}
+
+// The fill pattern in colours, for painting many spans with it: cells[y & 7] + (x & 7) is
+// what write_cells takes for a span of row y starting at x.
+struct PatternRows {
+  uint8_t cells[8][48];
+  explicit PatternRows(const State& s);
+};
 
 // Fills the absolute span x0..x1 of row y with the fill pattern (clipped; no touch): the fill
 // colour where the pattern's bit is set, the background (0) where it is clear.
