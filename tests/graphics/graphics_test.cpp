@@ -2,6 +2,7 @@
 // clipping, flood fill, wedges over drawings, images, text placement, current position.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -252,6 +253,44 @@ TEST(GraphicsLines, StylesFollowTheirPatternsMostSignificantBitFirst) {
     setlinestyle(SOLID_LINE, 0, THICK_WIDTH);
     line(100, 50, 100, 60);
     for (int x = 98; x <= 102; ++x) EXPECT_EQ(at(x, 55), x >= 99 && x <= 101 ? 15 : 0);
+  }
+}
+
+TEST(GraphicsLines, TheRowsToRedrawAreThoseOfThePixelsDrawn) {
+  // Patterns whose first or last pixels are clear, steep and flat lines, lines inside the clip
+  // rectangle and partly outside it, in copy and XOR mode: the rows the host is told to redraw
+  // are exactly the rows where pixels changed.
+  struct Case {
+    unsigned pattern;
+    int x0, y0, x1, y1;
+    bool xor_mode;
+  } cases[] = {
+      {0x0FF0, 10, 20, 200, 90, false},    // flat, the ends clear
+      {0x00F0, 30, 10, 60, 300, false},    // steep, only one run of pixels set
+      {0x0001, 300, 100, 300, 131, false}, // vertical, a pixel every 16 rows
+      {0x0FF0, -40, -30, 100, 120, false}, // starting outside the screen
+      {0x3C3C, 500, 340, 700, 200, false}, // ending outside the screen
+      {0x0FF0, 10, 20, 200, 90, true},
+      {0x00F0, -40, -30, 100, 300, true},
+  };
+  for (const Case& c : cases) {
+    start(VGAMED);
+    setlinestyle(USERBIT_LINE, c.pattern, NORM_WIDTH);
+    setwritemode(c.xor_mode ? XOR_MODE : COPY_MODE);
+    Display& d = display();
+    d.dirty_top = 0;
+    d.dirty_bottom = -1;
+    line(c.x0, c.y0, c.x1, c.y1);
+    int top = 350, bottom = -1;
+    for (int y = 0; y < 350; ++y)
+      for (int x = 0; x < 640; ++x)
+        if (at(x, y)) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    ASSERT_LE(top, bottom) << c.pattern;
+    EXPECT_EQ(d.dirty_top, top) << c.pattern << " from " << c.x0 << "," << c.y0;
+    EXPECT_EQ(d.dirty_bottom, bottom) << c.pattern << " from " << c.x0 << "," << c.y0;
   }
 }
 
