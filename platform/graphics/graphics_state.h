@@ -142,6 +142,12 @@ class Figure {
   // pattern starting afresh at (x0,y0).
   void line(int x0, int y0, int x1, int y1, uint16_t bits);
   bool xor_mode() const { return xor_; }
+  uint8_t color() const { return color_; }
+  // Notes rows y0..y1 as drawn, for pixels the caller wrote into the page itself.
+  void drawn_rows(int y0, int y1) {
+    ymin_ = std::min(ymin_, y0);
+    ymax_ = std::max(ymax_, y1);
+  }
 
  private:
   bool mark(int x, int y);

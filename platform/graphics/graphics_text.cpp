@@ -67,6 +67,7 @@ static int fixed_round(int units, int64_t factor) { return int((int64_t(units) *
 struct GlyphPixels {
   bool ready = false;
   std::vector<std::pair<int16_t, int16_t>> pixels;
+  int umin = 0, umax = -1, vmin = 0, vmax = -1;  // their extent (empty when there are none)
 };
 
 // Glyph pixels by font and 16.16 scale factors, built on first use: drawing text then only
@@ -135,6 +136,14 @@ static void rasterise_glyph(const fonts::StrokeFont& font, const fonts::StrokeGl
   stroke_glyph_pixels(font, g, fx, fy, [&](int u, int v) { out->pixels.push_back({int16_t(u), int16_t(v)}); });
   std::sort(out->pixels.begin(), out->pixels.end());
   out->pixels.erase(std::unique(out->pixels.begin(), out->pixels.end()), out->pixels.end());
+  out->umin = out->vmin = 1 << 30;
+  out->umax = out->vmax = -(1 << 30);
+  for (auto [u, v] : out->pixels) {
+    out->umin = std::min<int>(out->umin, u);
+    out->umax = std::max<int>(out->umax, u);
+    out->vmin = std::min<int>(out->vmin, v);
+    out->vmax = std::max<int>(out->vmax, v);
+  }
 }
 
 // Draws a string with the top-left of its box (in reading orientation) at absolute (x0, y0);
@@ -205,7 +214,27 @@ static void draw_string(int x0, int y0, int w, const char* text) {
     if (cached) {
       GlyphPixels& gp = (*cache)[c - 32];
       if (!gp.ready) rasterise_glyph(font, *g, fx, fy, &gp);
-      for (auto [u, v] : gp.pixels) put(u, v);
+      // In copy mode a glyph wholly inside the clip rectangle is written straight into the
+      // page: (u, v) is at x0 + origin + u, y0 + v, or turned, at x0 + v, y0 + w - 1 - origin - u.
+      const int left = vertical ? x0 + gp.vmin : x0 + origin + gp.umin;
+      const int right = vertical ? x0 + gp.vmax : x0 + origin + gp.umax;
+      const int top = vertical ? y0 + w - 1 - origin - gp.umax : y0 + gp.vmin;
+      const int bottom = vertical ? y0 + w - 1 - origin - gp.umin : y0 + gp.vmax;
+      if (!f.xor_mode() && !gp.pixels.empty() && left >= s.clip_left && right <= s.clip_right &&
+          top >= s.clip_top && bottom <= s.clip_bottom) {
+        uint8_t* const pix = active_pixels();
+        const uint8_t colour = f.color();
+        if (vertical) {
+          const int base = (y0 + w - 1 - origin) * kScreenWidth + x0;
+          for (auto [u, v] : gp.pixels) pix[base + v - u * kScreenWidth] = colour;
+        } else {
+          const int base = y0 * kScreenWidth + x0 + origin;
+          for (auto [u, v] : gp.pixels) pix[base + u + v * kScreenWidth] = colour;
+        }
+        f.drawn_rows(top, bottom);
+      } else {
+        for (auto [u, v] : gp.pixels) put(u, v);
+      }
     } else {
       // In XOR mode the figure still flips each pixel once.
       stroke_glyph_pixels(font, *g, fx, fy, put);
