@@ -25,6 +25,9 @@
 #include "platform/machine/dos.h"
 #include "platform/host/host_backends.h"
 #include "platform/host/terminal.h"
+#if !PC_WEB_HOST
+#include "platform/host/host_x11.h"
+#endif
 #include "platform/machine/machine_parts.h"
 #include "platform/machine/mouse_driver.h"
 #include "platform/machine/ports.h"
@@ -42,6 +45,8 @@ static CloseRequest requested_close;
 static bool closing = false;
 // The display's connection broke: SDL's video part must not be called, not even to end it.
 static bool display_broken = false;
+// The status the process is about to end with (0 until dos_exit says otherwise).
+static int exit_status = 0;
 // Steady-clock time (ns) of the last pump in real time.
 static int64_t last_pump_ns = 0;
 // While set, every poll pumps and may sleep: the program has only polled for a while.
@@ -89,11 +94,16 @@ void host_shutdown() {
     backend = make_headless_backend();
     return;
   }
+#if !PC_WEB_HOST
+  x11_closing_for_exit(exit_status);
+#endif
   backend = make_headless_backend();
 #if !PC_WEB_HOST
   if (SDL_WasInit(0)) SDL_Quit();
 #endif
 }
+
+void host_note_exit_status(int status) { exit_status = status; }
 
 void host_note_display_broken() { display_broken = true; }
 

@@ -50,6 +50,9 @@ HostBackend& host();
 void host_select(Backend backend);
 // Closes the back end's window and ends SDL (the machine's shutdown does this, on every way out).
 void host_shutdown();
+// The process is about to end with this status (dos_exit says so before the shutdown): the
+// status it ends with if the display goes away while the window is being closed.
+void host_note_exit_status(int status);
 // The window is gone (destroyed from outside, or its display's connection broke): nothing may
 // call into the window system any more, not even to close the window.
 void host_note_display_broken();

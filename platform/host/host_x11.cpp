@@ -11,7 +11,12 @@
 #include <poll.h>
 #include <time.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+
+#include "platform/files/file_writer.h"
+#include "platform/host/terminal.h"
 
 namespace pc {
 
@@ -33,8 +38,33 @@ static int on_x_error(Display*, XErrorEvent* e) {
   return 0;
 }
 
-static int on_io_error(Display*) {
+// Set while the window is closed on the way out of the process, with the exit status.
+static bool closing_for_exit = false;
+static int exit_status = 0;
+
+// Ends the process now, as its exit would, without the handlers that would call into X again.
+[[noreturn]] static void end_without_display(int status) {
+  std::fflush(nullptr);
+  terminal_restore();
+  file_write_abandon_all();
+  _exit(status);
+}
+
+static int on_io_error(Display* display) {
   connection_broken = true;
+  // Returning lets the failing call return where the display's exit handler is ours; the
+  // watched connection has it. On the way out, or on another connection of SDL's (whose exit
+  // handler is Xlib's own, which would end the process inside the call and run the exit
+  // handlers, SDL's teardown on a half-closed display among them), the process is ended here:
+  // a display lost while it runs is the close the program gets, and then the end.
+  if (closing_for_exit) end_without_display(exit_status);
+  if (display != watched_display) {
+    host_note_display_broken();
+    host_request_close(CloseRequest{CloseReason::DisplayLost, 0});
+    host_serve_close();
+    std::fprintf(stderr, "the window is gone (destroyed from outside, or its display lost)\n");
+    end_without_display(1);
+  }
   return 0;
 }
 
@@ -43,7 +73,7 @@ static int on_io_error(Display*) {
 static void on_io_error_exit(Display*, void*) { connection_broken = true; }
 
 void x11_prepare() {
-  window_gone = connection_broken = false;
+  window_gone = connection_broken = closing_for_exit = false;
   XSetErrorHandler(on_x_error);
   XSetIOErrorHandler(on_io_error);
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
@@ -66,6 +96,11 @@ bool x11_event_destroys_window(const SDL_Event& ev) {
 
 bool x11_window_gone() { return window_gone; }
 bool x11_connection_broken() { return connection_broken; }
+
+void x11_closing_for_exit(int status) {
+  closing_for_exit = true;
+  exit_status = status;
+}
 
 int x11_wait_for_input_ns(int64_t ns, bool may_have_read) {
   if (!watched_display) return -1;
@@ -93,6 +128,7 @@ void x11_watch_window(SDL_Window*) {}
 bool x11_event_destroys_window(const SDL_Event&) { return false; }
 bool x11_window_gone() { return false; }
 bool x11_connection_broken() { return false; }
+void x11_closing_for_exit(int) {}
 int x11_wait_for_input(int, bool) { return -1; }
 int x11_wait_for_input_ns(int64_t, bool) { return -1; }
 

@@ -19,6 +19,10 @@ bool x11_event_destroys_window(const SDL_Event& event);
 bool x11_window_gone();
 // The connection to the display broke: nothing may call into X any more.
 bool x11_connection_broken();
+// The window is being closed as the process ends with `status`: a connection that breaks
+// meanwhile (the display going away with the program, as at a logout) ends the process at
+// once with that status, instead of inside Xlib's teardown.
+void x11_closing_for_exit(int status);
 // Waits up to ms milliseconds for input from the display of the watched window without
 // asking SDL (whose every look at the display costs a dozen reads of its connection): 1 when
 // some has come (or the wait was interrupted by a signal), 0 when the time passed quietly, -1

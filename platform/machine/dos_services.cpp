@@ -36,6 +36,7 @@ void dos_version(int* major, int* minor) {
 }
 
 [[noreturn]] void dos_exit(int code) {
+  host_note_exit_status(code);
   machine_shutdown();
   std::fflush(nullptr);
   std::exit(code);

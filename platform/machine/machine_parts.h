@@ -33,5 +33,7 @@ void host_pump_while_waiting();
 // Tells the host poller that the program did something visible (output, drawing), so the
 // next polls are not idle.
 void host_note_activity();
+// See host.h: the status the process is about to end with.
+void host_note_exit_status(int status);
 
 }  // namespace pc

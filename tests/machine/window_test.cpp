@@ -182,6 +182,10 @@ class RealWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    start_server();
+  }
+  // Starts the virtual X server (again, after kill_server).
+  void start_server() {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     std::string fd = std::to_string(fds[1]);
@@ -318,6 +322,23 @@ INSTANTIATE_TEST_SUITE_P(
                       WayOut{"ViewSighup", false, "HUP", "exit 129", ""},
                       WayOut{"DemoSigterm", true, "TERM", "exit 143", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A signal and the display going away at once, as at a logout: the program ends (by the
+// signal's close, or by the lost display if it sees that first) while closing its window,
+// neither crashing nor spinning inside Xlib on the broken connection.
+TEST_F(RealWindow, ASignalWithTheDisplayGoingAwayEndsTheProgram) {
+  for (int round = 0; round < 4; ++round) {
+    if (round > 0) start_server();
+    Child c = start({kVoqtool, "view", kPicture}, "logout");
+    ASSERT_GT(c.pid, 0);
+    ASSERT_FALSE(window_of(c).empty()) << read_file(c.err_path);
+    std::this_thread::sleep_for(300ms);
+    kill(c.pid, SIGTERM);
+    kill_server();
+    const std::string how = wait_for(c, 20000ms);
+    EXPECT_TRUE(how == "exit 143" || how == "exit 1") << "round " << round << ": " << how << "\n" << read_file(c.err_path);
+  }
+}
 
 TEST(NoDisplay, OneLineAndStatus1) {
   for (const char* display : {"", ":97"}) {
