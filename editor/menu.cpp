@@ -223,18 +223,22 @@ static bool run_item(int selection) {
   return true;
 }
 
+void clear_for_item() {
+  hide_cursor();
+  pc::cleardevice();
+  pc::gotoxy(1, 1);
+  pc::setlinestyle(pc::SOLID_LINE, 0, 1);
+  show_cursor();
+  // A held click never leaks into the next step: the item starts once the menu click is
+  // released, or a tool would take it as its own first point or corner.
+  wait_buttons_up();
+}
+
 void do_menu() {
   for (;;) {
     draw_menu();
     const int selection = menu_click();
-    hide_cursor();
-    pc::cleardevice();
-    pc::gotoxy(1, 1);
-    pc::setlinestyle(pc::SOLID_LINE, 0, 1);
-    show_cursor();
-    // A held click never leaks into the next step: the item starts once the menu click is
-    // released, or a tool would take it as its own first point or corner.
-    wait_buttons_up();
+    clear_for_item();
     if (!run_item(selection)) return;
   }
 }

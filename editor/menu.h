@@ -8,6 +8,10 @@ namespace voqbrush {
 // Runs the menu until the user confirms "Quit".
 void do_menu();
 
+// What the menu does between the click that chose an item and the item: the screen cleared
+// (text home, solid lines), then the wait until the click is released.
+void clear_for_item();
+
 // The menu item under a click at (x, y): (y / 14) + 24 * (x / 213). Items 0 to 23 fill the
 // first grid column, 24 to 29 the top of the second; the other cells (30 and above) do nothing.
 int menu_selection(int x, int y);

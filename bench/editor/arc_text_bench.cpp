@@ -10,32 +10,19 @@
 #include <functional>
 #include <string>
 
+#include "bench/editor/bench_picture.h"
 #include "buffer/cmd_buffer.h"
 #include "editor/arc_tools.h"
 #include "editor/text_tool.h"
 #include "platform/graphics/graphics.h"
 #include "platform/host/host.h"
 #include "platform/machine/machine.h"
-#include "voq/replay.h"
-#include "voq/session.h"
 
 namespace voqbrush {
 namespace {
 
-constexpr double kFrameNs = 16e6;
 // Pointer reports per run, one virtual millisecond apart.
 constexpr int kMoves = 400;
-
-// A fresh machine showing the replayed picture; false if the picture is missing.
-bool picture_on_screen() {
-  pc::machine_reset();
-  voq_session_start(true);
-  reset_cmd_buffer();
-  if (!voq_load_file(VOQ_PICTURE_FILE) || end_of_buffer != 32768) return false;
-  display_file();
-  reset_cmd_buffer();
-  return true;
-}
 
 void click_at(uint64_t* at, int x, int y) {
   pc::script_mouse_move(*at += pc::ms_cycles(5), x, y);

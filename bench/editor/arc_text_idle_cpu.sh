@@ -15,22 +15,12 @@ for tool in Xvfb xdotool; do
 done
 [ -x "$probe" ] || { echo "arc_text_idle_cpu: build $probe first"; exit 1; }
 
-number=$(mktemp)
-Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$number" >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true; rm -f "$number"' EXIT
-for _ in $(seq 100); do [ -s "$number" ] && break; sleep 0.05; done
-export DISPLAY=:$(head -1 "$number") SDL_AUDIODRIVER=dummy
+source "$(dirname "$0")/../../tests/editor/real_window.sh"
+# The server picks a free display itself, so parallel runs never meet.
+begin_window_session
 
-ticks=$(getconf CLK_TCK)
-cpu_of() { awk -v t="$ticks" '{ print ($14 + $15) / t }' "/proc/$1/stat"; }
-measure() {
-  local c0 c1
-  c0=$(cpu_of "$1")
-  sleep "$seconds"
-  c1=$(cpu_of "$1")
-  awk -v a="$c0" -v b="$c1" -v s="$seconds" 'BEGIN { p = 100 * (b - a) / s; printf "%.2f%% of a core, ratio %.2f", p, p / 3 }'
-}
+# Percent of one core the process uses over $seconds while nothing happens (see real_window.sh).
+measure() { cpu_percent "$1" "$seconds"; }
 # The window shows the 640x350 picture over all of it.
 at() {
   eval "$(xdotool getwindowgeometry --shell "$win")"

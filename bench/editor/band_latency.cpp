@@ -11,29 +11,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 #include <vector>
+
+#include "x_window.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-Window find_named(Display* d, Window w, const char* name) {
-  char* n = nullptr;
-  if (XFetchName(d, w, &n) && n) {
-    bool hit = !std::strcmp(n, name);
-    XFree(n);
-    if (hit) return w;
-  }
-  Window root, parent, *kids = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(d, w, &root, &parent, &kids, &count)) return 0;
-  Window found = 0;
-  for (unsigned i = 0; i < count && !found; ++i) found = find_named(d, kids[i], name);
-  if (kids) XFree(kids);
-  return found;
-}
 
 // The pixels of a small strip of the window.
 std::vector<unsigned long> strip(Display* d, Window w, int x, int y, int width, int height) {
@@ -55,32 +40,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "band_latency: no display\n");
     return 1;
   }
-  Window w = find_named(d, DefaultRootWindow(d), "voqbrush");
+  Window w = xprobe::find_named(d, DefaultRootWindow(d), "voqbrush");
   if (!w) {
     std::fprintf(stderr, "band_latency: no voqbrush window\n");
     return 1;
   }
   XWindowAttributes a;
   XGetWindowAttributes(d, w, &a);
-  // The 640x350 picture, 4:3, centred in the window.
-  int pw = a.width, ph = a.width * 3 / 4;
-  if (ph > a.height) {
-    ph = a.height;
-    pw = a.height * 4 / 3;
-  }
-  const int rx = (a.width - pw) / 2, ry = (a.height - ph) / 2;
-  auto wx = [&](int x) { return rx + (x * pw + 639) / 640; };
-  auto wy = [&](int y) { return ry + (y * ph + 349) / 350; };
+  const xprobe::Picture pic(a);
   // The far corner alternates between (420, 260) and (500, 300): the new box's right edge is
   // sampled halfway down, where the old box had no edge.
   const int far[2][2] = {{420, 260}, {500, 300}};
   std::vector<double> ms;
   for (int k = 0; k < moves; ++k) {
     const int* to = far[k % 2];
-    const int sx = wx(to[0]) - 3, sy = wy(200), sw = 7, sh = 3;
+    const int sx = pic.wx(to[0]) - 3, sy = pic.wy(200), sw = 7, sh = 3;
     const std::vector<unsigned long> before = strip(d, w, sx, sy, sw, sh);
     const auto t0 = Clock::now();
-    XWarpPointer(d, None, w, 0, 0, 0, 0, wx(to[0]), wy(to[1]));
+    XWarpPointer(d, None, w, 0, 0, 0, 0, pic.wx(to[0]), pic.wy(to[1]));
     XFlush(d);
     double took = -1;
     while (Clock::now() - t0 < std::chrono::milliseconds(500)) {

@@ -8,26 +8,16 @@
 #include <chrono>
 #include <vector>
 
-#include "buffer/cmd_buffer.h"
+#include "bench/editor/bench_picture.h"
 #include "editor/editor_replay.h"
-#include "editor/pointer_wait.h"
-#include "mouse/mousertn.h"
-#include "platform/graphics/graphics.h"
+#include "editor/menu.h"
 #include "platform/host/host.h"
-#include "platform/machine/dos.h"
-#include "platform/machine/machine.h"
-#include "voq/session.h"
 
 namespace voqbrush {
 namespace {
 
-constexpr double kFrameNs = 16e6;
-
 void BM_DrawScreenFullBuffer(benchmark::State& state) {
-  pc::machine_reset();
-  voq_session_start(true);
-  reset_cmd_buffer();
-  if (!voq_load_file(VOQ_PICTURE_FILE) || end_of_buffer != 32768) {
+  if (!load_picture()) {
     state.SkipWithError("picture buffer missing");
     return;
   }
@@ -36,14 +26,8 @@ void BM_DrawScreenFullBuffer(benchmark::State& state) {
   Clock::duration replay{}, frame{};
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    // As the menu does once the click is released: the cleared screen, the release seen, the
-    // replay.
-    hide_cursor();
-    pc::cleardevice();
-    pc::gotoxy(1, 1);
-    pc::setlinestyle(pc::SOLID_LINE, 0, 1);
-    show_cursor();
-    wait_buttons_up();
+    // As the menu does for "Draw screen": the cleared screen, the release seen, the replay.
+    clear_for_item();
     editor_replay();
     const auto t1 = Clock::now();
     pc::host_compose_picture(rgb.data(), 640, 350);

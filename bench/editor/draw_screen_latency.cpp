@@ -13,29 +13,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 #include <vector>
+
+#include "x_window.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-Window find_named(Display* d, Window w, const char* name) {
-  char* n = nullptr;
-  if (XFetchName(d, w, &n) && n) {
-    bool hit = !std::strcmp(n, name);
-    XFree(n);
-    if (hit) return w;
-  }
-  Window root, parent, *kids = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(d, w, &root, &parent, &kids, &count)) return 0;
-  Window found = 0;
-  for (unsigned i = 0; i < count && !found; ++i) found = find_named(d, kids[i], name);
-  if (kids) XFree(kids);
-  return found;
-}
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -53,21 +38,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "draw_screen_latency: no X test extension\n");
     return 1;
   }
-  Window w = find_named(d, DefaultRootWindow(d), "voqbrush");
+  Window w = xprobe::find_named(d, DefaultRootWindow(d), "voqbrush");
   if (!w) {
     std::fprintf(stderr, "draw_screen_latency: no voqbrush window\n");
     return 1;
   }
   XWindowAttributes a;
   XGetWindowAttributes(d, w, &a);
-  int pw = a.width, ph = a.width * 3 / 4;
-  if (ph > a.height) {
-    ph = a.height;
-    pw = a.height * 4 / 3;
-  }
-  const int rx = (a.width - pw) / 2, ry = (a.height - ph) / 2;
-  auto wx = [&](int x) { return rx + (x * pw + 639) / 640; };
-  auto wy = [&](int y) { return ry + (y * ph + 349) / 350; };
+  const xprobe::Picture pic(a);
   // Sample strips on a 6 x 4 grid over the picture, each 48 window pixels wide, read through a
   // second connection (XCB) with every request sent before the first reply is awaited: one
   // round trip a sample, where Xlib's one at a time took 24 and made the probe itself the
@@ -82,7 +60,7 @@ int main(int argc, char** argv) {
     for (int j = 0; j < 4; ++j) {
       for (int i = 0; i < 6; ++i)
         asked.push_back(xcb_get_image(xc, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_drawable_t>(w),
-                                      static_cast<int16_t>(wx(40 + 100 * i)), static_cast<int16_t>(wy(40 + 85 * j)), 48, 1,
+                                      static_cast<int16_t>(pic.wx(40 + 100 * i)), static_cast<int16_t>(pic.wy(40 + 85 * j)), 48, 1,
                                       ~0u));
     }
     std::vector<uint8_t> px;
@@ -100,7 +78,7 @@ int main(int argc, char** argv) {
     XFlush(d);
   };
   auto click = [&](int x, int y) {
-    XWarpPointer(d, None, w, 0, 0, 0, 0, wx(x), wy(y));
+    XWarpPointer(d, None, w, 0, 0, 0, 0, pic.wx(x), pic.wy(y));
     XFlush(d);
     sleep_ms(150);
     button(true);
@@ -111,7 +89,7 @@ int main(int argc, char** argv) {
   std::vector<double> ms;
   for (int k = 0; k <= rounds; ++k) {
     // "Draw screen" is the fifth row of the menu's first column.
-    XWarpPointer(d, None, w, 0, 0, 0, 0, wx(100), wy(63));
+    XWarpPointer(d, None, w, 0, 0, 0, 0, pic.wx(100), pic.wy(63));
     XFlush(d);
     sleep_ms(200);
     button(true);

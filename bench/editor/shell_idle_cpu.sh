@@ -14,20 +14,12 @@ for tool in Xvfb xdotool python3; do
 done
 [ -x "$voqbrush" ] || { echo "shell_idle_cpu: build $voqbrush first"; exit 1; }
 
-dir=$(mktemp -d)
-number=$(mktemp)
-Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$number" >/dev/null 2>&1 &
-xvfb=$!
-editor=
-trap '[ -n "$editor" ] && kill $editor 2>/dev/null; kill $xvfb 2>/dev/null || true; rm -rf "$dir" "$number"' EXIT
-for _ in $(seq 100); do [ -s "$number" ] && break; sleep 0.05; done
-[ -s "$number" ] || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=:$(head -1 "$number") SDL_AUDIODRIVER=dummy
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+source "$(dirname "$0")/../../tests/editor/real_window.sh"
+begin_window_session
 
 # A song for the quit wait: an 'N' command loading and playing a register stream at 100 ticks
 # a second that holds a note for 60 seconds.
-python3 - "$dir/song.voq" <<'PY'
+python3 - "song.voq" <<'PY'
 import struct, sys
 recs = [(0x20, 0x21), (0x23, 0x21), (0x40, 0x3F), (0x43, 0), (0x60, 0xF0), (0x63, 0xF0),
         (0x80, 0x0F), (0x83, 0x0F), (0xC0, 0), (0xA0, 0x44), (0xB0, 0x32), (255, 6000),
@@ -36,28 +28,20 @@ stream = struct.pack("<H", 11932) + b"".join(struct.pack("<BH", r, v) for r, v i
 open(sys.argv[1], "wb").write(b"\r\nI#N>1,0,%d," % len(stream) + stream)
 PY
 
-# CPU seconds used so far by the whole process (every thread's run time, in nanoseconds from
-# the scheduler, finer than the clock ticks of /proc/PID/stat), and by its main thread.
-cpu_of() { cat "$@" 2>/dev/null | awk '{ s += $1 } END { printf "%.6f", s / 1e9 }'; }
+# The share of a core the whole process uses over $seconds (every thread, see real_window.sh),
+# and that of its main thread.
 measure() {
-  local c0 c1 m0 m1
-  c0=$(cpu_of /proc/$editor/task/*/schedstat); m0=$(cpu_of "/proc/$editor/task/$editor/schedstat")
-  sleep "$seconds"
-  c1=$(cpu_of /proc/$editor/task/*/schedstat); m1=$(cpu_of "/proc/$editor/task/$editor/schedstat")
-  awk -v a="$c0" -v b="$c1" -v c="$m0" -v d="$m1" -v s="$seconds" 'BEGIN {
-    p = 100 * (b - a) / s; m = 100 * (d - c) / s
-    printf "%.2f%% of a core, ratio %.2f (program thread %.2f%%, ratio %.2f)", p, p / 3, m, m / 3 }'
-}
-picture_rect() {
-  eval "$(xdotool getwindowgeometry --shell "$win")"
-  pw=$WIDTH; ph=$((WIDTH * 3 / 4))
-  if [ $ph -gt $HEIGHT ]; then ph=$HEIGHT; pw=$((HEIGHT * 4 / 3)); fi
-  rx=$(((WIDTH - pw) / 2)); ry=$(((HEIGHT - ph) / 2))
+  local m0 m1 whole
+  m0=$(cpu_seconds "/proc/$editor/task/$editor/schedstat")
+  whole=$(cpu_percent $editor "$seconds")
+  m1=$(cpu_seconds "/proc/$editor/task/$editor/schedstat")
+  awk -v c="$m0" -v d="$m1" -v s="$seconds" -v w="$whole" 'BEGIN {
+    m = 100 * (d - c) / s
+    printf "%s (program thread %.2f%%, ratio %.2f)", w, m, m / 3 }'
 }
 at() { xdotool mousemove --window "$win" $((rx + ($1 * pw + 639) / 640)) $((ry + ($2 * ph + 349) / 350)); sleep 0.2; }
 click() { at $1 $2; xdotool mousedown ${3:-1}; sleep 0.08; xdotool mouseup ${3:-1}; sleep 0.5; }
 
-cd "$dir"
 "$voqbrush" >editor.out 2>&1 &
 editor=$!
 win=$(timeout 20 xdotool search --sync --onlyvisible --name voqbrush | head -1)

@@ -16,36 +16,15 @@ for tool in Xvfb xdotool; do
 done
 [ -x "$probe" ] || { echo "tool_idle_cpu: build $probe first"; exit 1; }
 
-# The server picks a free display itself and writes its number, so parallel runs never meet.
-number=$(mktemp)
-Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$number" >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true; rm -f "$number"' EXIT
-for _ in $(seq 100); do [ -s "$number" ] && break; sleep 0.05; done
-[ -s "$number" ] || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=:$(head -1 "$number") SDL_AUDIODRIVER=dummy
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+source "$(dirname "$0")/../../tests/editor/real_window.sh"
+# The server picks a free display itself, so parallel runs never meet.
+begin_window_session
 
-# CPU seconds the process has used so far: every thread's run time, in nanoseconds from the
-# scheduler (finer than the clock ticks of /proc/PID/stat).
-cpu_of() { cat /proc/$1/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.6f", s / 1e9 }'; }
-# Percent of one core the process uses over $seconds while nothing happens.
-measure() {
-  local c0 c1
-  c0=$(cpu_of "$1")
-  sleep "$seconds"
-  c1=$(cpu_of "$1")
-  awk -v a="$c0" -v b="$c1" -v s="$seconds" 'BEGIN { p = 100 * (b - a) / s; printf "%.2f%% of a core, ratio %.2f", p, p / 3 }'
-}
+# Percent of one core the process uses over $seconds while nothing happens (see real_window.sh).
+measure() { cpu_percent "$1" "$seconds"; }
 
-# Where the 640x350 picture lies in the window (4:3, centred, as large as fits), read from the
-# window's size, and the window point that the mouse driver reads back as (x, y).
-picture_rect() {
-  eval "$(xdotool getwindowgeometry --shell "$win")"
-  pw=$WIDTH; ph=$((WIDTH * 3 / 4))
-  if [ $ph -gt $HEIGHT ]; then ph=$HEIGHT; pw=$((HEIGHT * 4 / 3)); fi
-  rx=$(((WIDTH - pw) / 2)); ry=$(((HEIGHT - ph) / 2))
-}
+# The window point that the mouse driver reads back as (x, y), the picture placed by
+# picture_rect (real_window.sh).
 at() { xdotool mousemove --window "$win" $((rx + ($1 * pw + 639) / 640)) $((ry + ($2 * ph + 349) / 350)); }
 click() { xdotool mousedown 1; sleep 0.05; xdotool mouseup 1; }
 

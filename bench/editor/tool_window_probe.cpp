@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bench/editor/bench_picture.h"
 #include "buffer/cmd_buffer.h"
 #include "editor/arc_tools.h"
 #include "editor/shape_tools.h"
@@ -14,8 +15,6 @@
 #include "platform/audio/audio.h"
 #include "platform/machine/dos.h"
 #include "platform/machine/machine.h"
-#include "voq/replay.h"
-#include "voq/session.h"
 
 int main(int argc, char** argv) {
   using namespace voqbrush;
@@ -23,16 +22,11 @@ int main(int argc, char** argv) {
   pc::MachineConfig config;
   config.time = pc::TimeMode::Real;
   config.backend = pc::Backend::Window;
-  pc::machine_reset(config);
-  voq_session_start(true);
-  if (argc > 2 && !std::strcmp(argv[2], "silent")) pc::audio_close();
-  reset_cmd_buffer();
-  if (!voq_load_file(VOQ_PICTURE_FILE)) {
+  if (!picture_on_screen(config)) {
     std::fprintf(stderr, "tool_window_probe: cannot read %s\n", VOQ_PICTURE_FILE);
     pc::dos_exit(1);
   }
-  display_file();
-  reset_cmd_buffer();
+  if (argc > 2 && !std::strcmp(argv[2], "silent")) pc::audio_close();
   if (!std::strcmp(tool, "points")) poly_draw();
   else if (!std::strcmp(tool, "lines")) line_draw();
   else if (!std::strcmp(tool, "rectangle")) make_rectangle();

@@ -1,11 +1,38 @@
 # Helpers for the scripts that drive voqbrush in a real window (sourced, not run).
 #
+# begin_window_session: a directory of its own ($dir, made the current one and removed at the
+#   end), a virtual X server (start_xvfb), SDL's dummy audio device, and at exit the program
+#   ($editor, when set) and the server stopped.
 # start_xvfb: starts a virtual X server on a display it picks itself (parallel runs never
 #   meet) and exports DISPLAY; sets xvfb to its process id and number to a file to remove.
+# picture_rect: where the 640x350 picture lies in the window $win (4:3, centred, as large as
+#   fits), read from the window's size: sets pw, ph (its size) and rx, ry (its corner).
+# cpu_seconds FILE...: the CPU seconds run by the threads whose schedstat files are given (the
+#   scheduler's nanoseconds, finer than the clock ticks of /proc/PID/stat).
+# cpu_percent PID SECONDS: the share of one core PID uses over the next SECONDS, and its ratio
+#   to the 3 % that a program waiting for its user may use.
 # settle PID...: waits until the given processes (the program and the X server) have nothing
 #   left to do, so that the next step of a script reaches the program in the state the step
 #   before left it. Steps still keep their pauses (the program's own waits run in real time);
 #   settling adds whatever time a slow or loaded machine takes on top.
+
+begin_window_session() {
+  dir=$(mktemp -d)
+  xvfb= number= editor=
+  trap end_window_session EXIT
+  start_xvfb || return 1
+  export SDL_AUDIODRIVER=dummy
+  # In a sanitizer build: the X and D-Bus libraries under SDL keep allocations to the end, which
+  # the leak checker would report as the program's.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+  cd "$dir"
+}
+
+end_window_session() {
+  [ -n "$editor" ] && kill $editor 2>/dev/null || true
+  [ -n "$xvfb" ] && kill $xvfb 2>/dev/null || true
+  rm -rf "$dir" "$number"
+}
 
 start_xvfb() {
   number=$(mktemp)
@@ -18,6 +45,23 @@ start_xvfb() {
   for _ in $(seq 600); do xdotool getmouselocation >/dev/null 2>&1 && return 0; sleep 0.05; done
   echo "Xvfb does not answer on $DISPLAY" >&2
   return 1
+}
+
+picture_rect() {
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  pw=$WIDTH; ph=$((WIDTH * 3 / 4))
+  if [ $ph -gt $HEIGHT ]; then ph=$HEIGHT; pw=$((HEIGHT * 4 / 3)); fi
+  rx=$(((WIDTH - pw) / 2)); ry=$(((HEIGHT - ph) / 2))
+}
+
+cpu_seconds() { cat "$@" 2>/dev/null | awk '{ s += $1 } END { printf "%.6f", s / 1e9 }'; }
+
+cpu_percent() {
+  local c0 c1
+  c0=$(cpu_seconds /proc/"$1"/task/*/schedstat)
+  sleep "$2"
+  c1=$(cpu_seconds /proc/"$1"/task/*/schedstat)
+  awk -v a="$c0" -v b="$c1" -v s="$2" 'BEGIN { p = 100 * (b - a) / s; printf "%.2f%% of a core, ratio %.2f", p, p / 3 }'
 }
 
 # The nanoseconds the threads of the given processes have run or waited to run, all told.

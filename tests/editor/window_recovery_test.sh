@@ -13,19 +13,8 @@ for tool in Xvfb xdotool; do
 done
 
 source "$(dirname "$0")/real_window.sh"
-dir=$(mktemp -d)
-xvfb= number= editor=
-cleanup() {
-  [ -n "$editor" ] && kill $editor 2>/dev/null || true
-  [ -n "$xvfb" ] && kill $xvfb 2>/dev/null || true
-  rm -rf "$dir" "$number"
-}
-trap cleanup EXIT
 # The server picks a free display itself, so parallel runs never meet.
-start_xvfb
-export SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-cd "$dir"
+begin_window_session
 picture=$'Hi\r\nI#C>1,14:L>10,10,300,200:Z>50,50,150,100:'
 printf '%s' "$picture" > in.voq
 
@@ -38,10 +27,7 @@ start() {
   [ -n "$win" ] || { echo "no window"; exit 1; }
   sleep 1
   s
-  eval "$(xdotool getwindowgeometry --shell "$win")"
-  pw=$WIDTH; ph=$((WIDTH * 3 / 4))
-  if [ $ph -gt $HEIGHT ]; then ph=$HEIGHT; pw=$((HEIGHT * 4 / 3)); fi
-  rx=$(((WIDTH - pw) / 2)); ry=$(((HEIGHT - ph) / 2))
+  picture_rect
 }
 # Each step waits for the editor to be done with the one before (see real_window.sh).
 s() { settle $editor $xvfb; }

@@ -10,21 +10,8 @@ for tool in Xvfb xdotool; do
 done
 
 source "$(dirname "$0")/real_window.sh"
-dir=$(mktemp -d)
-xvfb= number= editor=
-cleanup() {
-  [ -n "$editor" ] && kill $editor 2>/dev/null || true
-  [ -n "$xvfb" ] && kill $xvfb 2>/dev/null || true
-  rm -rf "$dir" "$number"
-}
-trap cleanup EXIT
-start_xvfb
-export SDL_AUDIODRIVER=dummy
-# In a sanitizer build: the X and D-Bus libraries under SDL keep allocations to the end, which
-# the leak checker would report as the editor's.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-
-cd "$dir"
+# The server picks a free display itself, so parallel runs never meet.
+begin_window_session
 "$voqbrush" >editor.out 2>&1 &
 editor=$!
 win=$(timeout 120 xdotool search --sync --onlyvisible --name voqbrush | head -1)
@@ -35,14 +22,8 @@ sleep 1
 s() { settle $editor $xvfb; }
 s
 
-# Where the 640x350 picture lies in the window (4:3, centred, as large as fits), read from the
-# window's size, and the window point that the mouse driver reads back as (x, y).
-picture_rect() {
-  eval "$(xdotool getwindowgeometry --shell "$win")"
-  pw=$WIDTH; ph=$((WIDTH * 3 / 4))
-  if [ $ph -gt $HEIGHT ]; then ph=$HEIGHT; pw=$((HEIGHT * 4 / 3)); fi
-  rx=$(((WIDTH - pw) / 2)); ry=$(((HEIGHT - ph) / 2))
-}
+# Where the picture lies in the window (see real_window.sh), and the window point that the
+# mouse driver reads back as (x, y).
 picture_rect
 at() { xdotool mousemove --window "$win" $((rx + ($1 * pw + 639) / 640)) $((ry + ($2 * ph + 349) / 350)); sleep 0.2; s; }
 press() { xdotool mousedown $1; sleep 0.08; s; xdotool mouseup $1; sleep 0.4; s; }
