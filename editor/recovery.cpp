@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "buffer/cmd_buffer.h"
 #include "platform/files/file_writer.h"
@@ -61,23 +62,20 @@ std::string write_recovery_file() {
   const uint32_t n = end_of_buffer < kFileBufferSize ? end_of_buffer : kFileBufferSize;
   // The current directory first; where it takes no file (read-only, full, or removed while
   // the editor ran), the home directory, then the temporary one, so the commands are kept.
-  std::string dirs[3] = {""};
-  int count = 1;
-  for (const char* var : {"HOME", "TMPDIR"}) {
-    const char* d = std::getenv(var);
-    if (d && *d) dirs[count++] = std::string(d) + "/";
-    else if (std::strcmp(var, "TMPDIR") == 0) dirs[count++] = "/tmp/";
-  }
-  for (int i = 0; i < count; ++i) {
+  std::vector<std::string> dirs = {""};
+  if (const char* home = std::getenv("HOME"); home && *home) dirs.push_back(std::string(home) + "/");
+  const char* tmp = std::getenv("TMPDIR");
+  dirs.push_back(std::string(tmp && *tmp ? tmp : "/tmp") + "/");
+  for (const std::string& dir : dirs) {
     int error = 0;
-    const std::string name = write_in(dirs[i], n, &error);
+    const std::string name = write_in(dir, n, &error);
     if (!name.empty()) {
       note_buffer_in_file();
       std::fprintf(stderr, "voqbrush: unsaved commands written to %s\n", name.c_str());
       return name;
     }
     std::fprintf(stderr, "voqbrush: could not write the unsaved commands in %s: %s\n",
-                 dirs[i].empty() ? "the current directory" : dirs[i].c_str(),
+                 dir.empty() ? "the current directory" : dir.c_str(),
                  error == EEXIST ? "no free name" : std::strerror(error));
   }
   std::fprintf(stderr, "voqbrush: the unsaved commands are lost\n");

@@ -62,8 +62,8 @@ static int on_io_error(Display* display) {
     host_note_display_broken();
     host_request_close(CloseRequest{CloseReason::DisplayLost, 0});
     host_serve_close();
-    std::fprintf(stderr, "the window is gone (destroyed from outside, or its display lost)\n");
-    end_without_display(1);
+    // Where the program's close could not run here (this is not its thread, or it is closing).
+    host_default_close(CloseRequest{CloseReason::DisplayLost, 0});
   }
   return 0;
 }
