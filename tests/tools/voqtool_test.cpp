@@ -123,7 +123,7 @@ TEST_F(Voqtool, ViewRejectsABadLineSpeed) {
 
 #include <csignal>
 
-#include "../files/run_program.h"
+#include "tests/platform/files/run_program.h"
 
 namespace {
 
