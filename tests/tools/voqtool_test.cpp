@@ -263,6 +263,10 @@ std::vector<BadCase> bad_cases() {
                    "voqtool oplrender: cannot read d.bin: Is a directory\n", {}});
   cases.push_back({"oplrender: missing", {}, {"oplrender", "none.bin"}, 1,
                    "voqtool oplrender: cannot read none.bin: No such file or directory\n", {}});
+  for (const char* device : {"/dev/null", "/dev/zero", "/dev/urandom"})
+    cases.push_back({"oplrender: a device", {}, {"oplrender", device, "-o", "d.wav"}, 1,
+                     std::string("voqtool oplrender: cannot read ") + device + ": not a regular file (a device or a pipe)\n",
+                     {}});
   for (const char* us : {"nan", "inf", "-inf", "1e12", "-1", "3x"})
     cases.push_back({"oplrender: --write-us", {{"s.bin", stream}}, {"oplrender", "s.bin", "--write-us", us}, 2,
                      std::string("voqtool oplrender: bad --write-us value '") + us + "'", {}});
@@ -422,6 +426,42 @@ TEST_F(ToolInput, HelpAndVersionGoToStandardOutput) {
 }  // namespace
 
 namespace {
+
+// oplrender writes its WAV file as it renders: ten times the length takes no more memory, and
+// the header's sizes are those of the file. Beyond what a WAV file's sizes can hold it refuses,
+// saying why.
+TEST_F(ToolInput, OplrenderStreamsItsWavInBoundedMemory) {
+  // Divisor 1193 (1,000 ticks a second): a key-on, then waits of a minute.
+  std::string stream = {char(1193 & 0xFF), char(1193 >> 8), char(0xB0), 0x32, 0};
+  for (int i = 0; i < 20; i++) stream += std::string{char(0xFF), char(60000 & 0xFF), char(60000 >> 8)};
+  put("long.bin", stream);
+  long rss_kb[2] = {};
+  const char* seconds[2] = {"60", "600"};
+  for (int k = 0; k < 2; ++k) {
+    testrun::Result r = tool({"oplrender", "long.bin", "--max-seconds", seconds[k], "-o", "long.wav"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    rss_kb[k] = r.max_rss_kb;
+    const std::string wav = testrun::slurp((dir / "long.wav").string());
+    ASSERT_GE(wav.size(), 44u);
+    auto u32 = [&](size_t at) {
+      return uint32_t(uint8_t(wav[at])) | uint32_t(uint8_t(wav[at + 1])) << 8 | uint32_t(uint8_t(wav[at + 2])) << 16 |
+             uint32_t(uint8_t(wav[at + 3])) << 24;
+    };
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(u32(4), wav.size() - 8);
+    EXPECT_EQ(wav.substr(36, 4), "data");
+    EXPECT_EQ(u32(40), wav.size() - 44);
+    EXPECT_NEAR((wav.size() - 44.0) / 2 / 49716, std::stod(seconds[k]), 0.001);
+  }
+  // 54 MB more of samples; a render held in memory would hold them all.
+  EXPECT_LT(rss_kb[1] - rss_kb[0], 10 * 1024) << rss_kb[0] << " KB, then " << rss_kb[1] << " KB";
+  for (const char* too_long : {"43001", "1000000", "99999999999"}) {
+    testrun::Result r = tool({"oplrender", "long.bin", "--max-seconds", too_long});
+    EXPECT_EQ(r.status, 2) << too_long;
+    EXPECT_EQ(r.err, std::string("voqtool oplrender: bad --max-seconds value '") + too_long +
+                         "' (whole seconds from 1 to 43000: a WAV file holds no more)\n");
+  }
+}
 
 // oplrender's limit cuts the wait that crosses it: a note held for an hour renders as its
 // first two seconds, and nothing after the cut is rendered.
