@@ -152,8 +152,14 @@ int run(const Args& args) {
   std::string input, output;
   double write_us = 30.2;
   long max_seconds = kDefaultMaxSeconds;
+  bool options_end = false;  // after "--" every word is a file name
   for (size_t i = 0; i < args.size(); i++) {
-    if (args[i] == "-o" && i + 1 < args.size()) {
+    if (options_end || (!args[i].empty() && args[i][0] != '-')) {
+      if (!input.empty()) return usage_error("oplrender");
+      input = args[i];
+    } else if (args[i] == "--") {
+      options_end = true;
+    } else if (args[i] == "-o" && i + 1 < args.size()) {
       output = args[++i];
     } else if (args[i] == "--write-us" && i + 1 < args.size()) {
       if (!parse_write_us(args[++i], &write_us)) {
@@ -169,8 +175,6 @@ int run(const Args& args) {
                      args[i].c_str(), kMaxSeconds);
         return 2;
       }
-    } else if (input.empty() && !args[i].empty() && args[i][0] != '-') {
-      input = args[i];
     } else {
       return usage_error("oplrender");
     }

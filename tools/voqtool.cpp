@@ -39,7 +39,14 @@ static std::string usage_args(const Subcommand& cmd) {
   return colon == std::string::npos ? usage : usage.substr(0, colon);
 }
 
+// What a parser found wrong with the command line, said before the usage ("" : nothing).
+static std::string problem;
+
+void usage_problem(const std::string& what) { problem = what; }
+
 int usage_error(const char* name) {
+  if (!problem.empty()) std::fprintf(stderr, "voqtool %s: %s\n", name, problem.c_str());
+  problem.clear();
   const Subcommand* cmd = find_subcommand(name);
   std::fprintf(stderr, "usage: voqtool %s %s\n", name, cmd ? usage_args(*cmd).c_str() : "");
   std::fprintf(stderr, "(voqtool %s --help tells more)\n", name);
@@ -94,7 +101,7 @@ int main(int argc, char** argv) {
     print_usage(stderr);
     return 2;
   }
-  for (int i = 2; i < argc; ++i) {
+  for (int i = 2; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     if (asks_for_help(argv[i])) {
       print_help(*cmd);
       return 0;

@@ -237,7 +237,7 @@ std::vector<BadCase> bad_cases() {
     cases.push_back({"output in a missing directory", {{"in.voq", kPicture}}, {c, "in.voq", "-o", "none/" + out}, 1,
                      "voqtool " + c + ": cannot write none/" + out + ": No such file or directory\n", {}});
     cases.push_back({"a disk that fills up", {{"in.voq", kPicture}, {out, "old"}}, {c, "in.voq", "-o", out}, 1,
-                     "voqtool " + c + ": cannot write " + out + ": File too large\n", {}, 2000});
+                     "voqtool " + c + ": cannot write " + out + ": File too large\n", {}, 600});
     cases.push_back({"an output the user may not write", {{"in.voq", kPicture}, {out, "KEEP"}}, {c, "in.voq", "-o", out},
                      1, "voqtool " + c + ": cannot write " + out + ": Permission denied\n", {}});
     cases.back().read_only = out;
