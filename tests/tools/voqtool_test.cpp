@@ -224,7 +224,14 @@ std::vector<BadCase> bad_cases() {
     cases.push_back({"longer than the editor loads", {{"in.voq", big}}, {c, "in.voq"}, 0,
                      "voqtool " + c + ": in.voq is 40022 bytes; the editor loads only the first 32929, so the rest is not replayed\n",
                      out_of});
-    cases.push_back({"bad --max-seconds", {{"in.voq", kPicture}}, {c, "in.voq", "--max-seconds", "0"}, 2, "usage: voqtool " + c, {}});
+    for (const char* bad : {"0", "1e3", "-5", "12x", "99999999999"})
+      cases.push_back({"bad --max-seconds", {{"in.voq", kPicture}}, {c, "in.voq", "--max-seconds", bad}, 2,
+                       "voqtool " + c + ": bad --max-seconds value '" + bad +
+                           "' (whole seconds from 1 to 1000000000)\nusage: voqtool " + c,
+                       {}});
+    // After "--" a name that starts with '-' is the file.
+    cases.push_back({"a file named like an option, after --", {{"-x.voq", kPicture}}, {c, "--", "-x.voq"}, 0, "",
+                     ext.empty() ? std::vector<std::string>{} : std::vector<std::string>{"-x" + ext}});
     if (ext.empty()) continue;
     const std::string out = "out" + ext;
     cases.push_back({"output is the input by another spelling", {{"in.voq", kPicture}, {"sub/x", ""}},
@@ -285,6 +292,30 @@ std::vector<BadCase> bad_cases() {
   cases.push_back({"demo: an output the user may not write", {{"d.png", "KEEP"}}, {"demo", "-o", "d.png"}, 1,
                    "voqtool demo: cannot write d.png: Permission denied\n", {}});
   cases.back().read_only = "d.png";
+  cases.push_back({"oplrender: a stream named like an option, after --", {{"-s.bin", stream}}, {"oplrender", "--", "-s.bin"},
+                   0, "", {"-s.wav"}});
+  // voqtool edit: a script that cannot be read, or is no script, stops before the editor
+  // starts; what the session was asked to write on the side and could not makes it end with 1.
+  cases.push_back({"edit: a missing script", {}, {"edit", "none.script"}, 2,
+                   "voqtool edit: cannot read none.script: No such file or directory\n", {}});
+  cases.push_back({"edit: a directory as the script", {{"d.script/x", ""}}, {"edit", "d.script"}, 2,
+                   "voqtool edit: cannot read d.script: Is a directory\n", {}});
+  cases.push_back({"edit: a device that never ends a line", {}, {"edit", "/dev/zero"}, 2,
+                   "voqtool edit: /dev/zero:1: the line is longer than 4096 bytes\n", {}});
+  cases.push_back({"edit: a line too long", {{"s.script", "wait 500\n" + std::string(5000, ' ') + "wait 1\n"}},
+                   {"edit", "s.script"}, 2, "voqtool edit: s.script:2: the line is longer than 4096 bytes\n", {}});
+  cases.push_back({"edit: control bytes in a quoted word", {{"s.script", "\x1b[31mjump 3\ntype \"\\\x07\"\n"}},
+                   {"edit", "s.script"}, 2, "voqtool edit: s.script:1: unknown action '\\x1B[31mjump'\n", {}});
+  cases.push_back({"edit: a control byte as an escape", {{"s.script", "type \"a\\\x07\"\n"}}, {"edit", "s.script"}, 2,
+                   "voqtool edit: s.script:1: unknown escape \\\\x07\n", {}});
+  const std::string quit = "click 100 7\nclick 320 175 right\n";
+  cases.push_back({"edit: a snapshot that cannot be written", {{"s.script", "wait 500\nsnapshot none/shot.png\n" + quit}},
+                   {"edit", "s.script"}, 1, "machine: cannot write none/shot.png: No such file or directory\n", {}});
+  cases.push_back({"edit: a console log on a full device", {{"s.script", "wait 500\n" + quit}},
+                   {"edit", "s.script", "--console-log", "/dev/full"}, 1,
+                   "voqtool edit: cannot write /dev/full: No space left on device\n", {}});
+  cases.push_back({"edit: a script named like an option, after --", {{"-s.script", "wait 500\n" + quit}},
+                   {"edit", "--", "-s.script"}, 0, "", {}});
   cases.push_back({"demo: a device that takes nothing", {}, {"demo", "-o", "/dev/full"}, 1,
                    "voqtool demo: cannot write /dev/full: No space left on device\n", {}});
   cases.push_back({"demo: a disk that fills up", {{"d.png", "old"}}, {"demo", "-o", "d.png"}, 1,
