@@ -251,7 +251,8 @@ std::string help() {
          "                     the writes after a wait reach the chip U apart. Default: 30.2.\n"
          "  --max-seconds S    render at most the first S seconds (whole seconds, from 1 to\n"
          "                     43000, about what a WAV file can hold), with a warning when the\n"
-         "                     stream is cut. Default: 3600.\n";
+         "                     stream is cut. Default: 3600.\n" +
+         std::string(kReplaceHelp);
 }
 
 const Registration registration({"oplrender",

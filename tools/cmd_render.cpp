@@ -50,7 +50,7 @@ std::string help() {
          "                     replaced only once the new one is whole.\n"
          "  --ega              a colour EGA with 256 KB instead of a VGA. Default: VGA.\n"
          "\n" +
-         std::string(kReplayHelp);
+         std::string(kReplayHelp) + kReplaceHelp;
 }
 
 const Registration reg({"render",

@@ -30,6 +30,9 @@ struct Registration {
 // extension, if its file name has one, replaced by `ext` (".png", ".wav").
 std::string output_name(const std::string& input, const char* ext);
 
+// The help's paragraph on how an output file is replaced, for every subcommand that writes one.
+extern const char* const kReplaceHelp;
+
 // The usage error of a subcommand: what was wrong, when a parser said so (usage_problem), then
 // its usage line and where to find more, on stderr; status 2.
 int usage_error(const char* name);

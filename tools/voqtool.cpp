@@ -25,6 +25,14 @@ static const Subcommand* find_subcommand(const char* name) {
   return nullptr;
 }
 
+const char* const kReplaceHelp =
+    "\n"
+    "An output file that exists is replaced only once the new one is whole, and only if you may\n"
+    "write it (root may, as with cp). Where the output's directory takes no new file but the file\n"
+    "itself may be written, the file is written over in place instead: a PNG or VOQ file, whose\n"
+    "size is known first, is refused there when it cannot fit, and the old file stays; a WAV file\n"
+    "that a full disk cuts short there leaves the old one partly overwritten.\n";
+
 std::string output_name(const std::string& input, const char* ext) {
   const size_t slash = input.find_last_of('/');
   const size_t dot = input.find_last_of('.');

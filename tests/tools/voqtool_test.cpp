@@ -422,6 +422,8 @@ TEST_F(ToolInput, ACtrlCInTheKeysEndsTheReplayAndTheOutputIsWritten) {
 }
 
 TEST_F(ToolInput, HelpAndVersionGoToStandardOutput) {
+  // Every writer's help says that a directory that takes no new file means a write in place.
+  const std::string kInPlace = "the file is written over in place instead";
   struct Case {
     std::vector<std::string> args;
     std::vector<std::string> names;  // what the help must name
@@ -429,12 +431,12 @@ TEST_F(ToolInput, HelpAndVersionGoToStandardOutput) {
   const Case cases[] = {
       {{"--help"}, {"render", "trace", "wav", "convert", "oplrender", "demo", "view", "--version"}},
       {{"-h"}, {"render"}},
-      {{"render", "--help"}, {"-o FILE.png", "--ega", "--keys", "--max-seconds", "\\xHH", "Default: 600", ".png"}},
+      {{"render", "--help"}, {"-o FILE.png", "--ega", "--keys", "--max-seconds", "\\xHH", "Default: 600", ".png", kInPlace}},
       {{"trace", "-h"}, {"--keys", "--max-seconds", "out HEX", "cmd K ARGS"}},
-      {{"wav", "--help"}, {"-o FILE.wav", "--keys", "--max-seconds", "Default: 600", ".wav"}},
-      {{"convert", "--help"}, {"-o FILE.VOQ", "--mode 0|1", "Default: 1", "VOQ"}},
-      {{"oplrender", "--help"}, {"-o FILE.wav", "--write-us U", "Default: 30.2", "--max-seconds S", "Default: 3600"}},
-      {{"demo", "--help"}, {"-o FILE.png"}},
+      {{"wav", "--help"}, {"-o FILE.wav", "--keys", "--max-seconds", "Default: 600", ".wav", kInPlace}},
+      {{"convert", "--help"}, {"-o FILE.VOQ", "--mode 0|1", "Default: 1", "VOQ", kInPlace}},
+      {{"oplrender", "--help"}, {"-o FILE.wav", "--write-us U", "Default: 30.2", "--max-seconds S", "Default: 3600", kInPlace}},
+      {{"demo", "--help"}, {"-o FILE.png", kInPlace}},
       {{"view", "--help"}, {"--baud"}},
   };
   for (const Case& c : cases) {
