@@ -118,7 +118,7 @@ static void give_back_machine() {
   if (midi_mem) {
     music_buf = nullptr;
     midi_mem = 0;
-    Clk_uninstall();
+    fm::Clk_uninstall();
   }
   if (breaks_taken) {
     pc::setvect(0x1B, old_break);

@@ -178,8 +178,8 @@ TEST_F(StartUp, BreakHandlersAreTheProgramsUntilShutdownGivesEverythingBack) {
   EXPECT_NE(pc::getvect(0x23), dos_ctrlc);
   EXPECT_EQ(pc::getvect(0x1B), pc::getvect(0x23));  // one do-nothing handler for both
   EXPECT_EQ(pc::getcbrk(), 0);
-  EXPECT_EQ(pc::getvect(8), CLKINT);
-  SetClkRate(1193);
+  EXPECT_EQ(pc::getvect(8), fm::CLKINT);
+  fm::SetClkRate(1193);
   shut_down();
   EXPECT_EQ(pc::getvect(0x1B), dos_break);
   EXPECT_EQ(pc::getvect(0x23), dos_ctrlc);
