@@ -72,7 +72,7 @@ void cmd_s(gr_group&) {
   }
 }
 
-void cmd_g(gr_group&) { g_s = n(); }
+void cmd_g(gr_group&) { voq.reader.g_s = n(); }
 
 void cmd_M(gr_group&) {
   int16_t mode = n();
@@ -114,7 +114,7 @@ void cmd_W(gr_group&) {
   int16_t x = h(), y = v();
   pc::setcolor(C_color[3]);
   get_text();
-  pc::outtextxy(x, y, text);
+  pc::outtextxy(x, y, voq.reader.text);
 }
 
 void cmd_T(gr_group&) {

@@ -175,12 +175,13 @@ static void user_pattern() {
 }
 
 static void random_range() {
+  voq_reader& r = voq.reader;
   pc::randomize();
   int16_t low = value(0), high = value(0);
-  rnd_f = low;
-  rnd_t = high;
-  if (rnd_f < 0) rnd_f = 0;
-  if (rnd_t < rnd_f) rnd_t = static_cast<int16_t>(rnd_f + 1);
+  r.rnd_f = low;
+  r.rnd_t = high;
+  if (r.rnd_f < 0) r.rnd_f = 0;
+  if (r.rnd_t < r.rnd_f) r.rnd_t = static_cast<int16_t>(r.rnd_f + 1);
 }
 
 static void text_scale() {
@@ -228,7 +229,7 @@ static void click_zone() {
 
 static void flow_control() {
   int16_t mode = value(0);
-  if (lp_flg) mode = 1;
+  if (voq.loops.lp_flg) mode = 1;
   x_on = mode;
   if (mode == 2) {
     x_on_char = static_cast<uint8_t>(value(0));

@@ -26,7 +26,7 @@ TEST_F(VoqTest, ResolutionPerAdapter) {
     EXPECT_EQ(VOQ_rez, c.rez) << c.input;
     EXPECT_EQ(pc::getmaxy(), c.maxy) << c.input;
     EXPECT_EQ(C_color[1], 3);  // the program's own state stays
-    EXPECT_EQ(g_s, 2);
+    EXPECT_EQ(voq.reader.g_s, 2);
     pc::viewporttype vp;
     pc::getviewsettings(&vp);
     EXPECT_EQ(vp.bottom, c.maxy);
@@ -45,7 +45,7 @@ TEST_F(VoqTest, FullInitialisationAfter640x200) {
   EXPECT_EQ(fill_pattern_num, 1);
   EXPECT_EQ(write_mode, 0);
   EXPECT_EQ(hollow, 0);
-  EXPECT_EQ(g_s, 2);  // stays
+  EXPECT_EQ(voq.reader.g_s, 2);  // stays
 }
 
 TEST_F(VoqTest, PaletteInitialisationKeepsTheScreen) {
