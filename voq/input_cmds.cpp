@@ -7,7 +7,7 @@
 #include "platform/graphics/graphics.h"
 #include "sound/player.h"
 #include "voq/commands.h"
-#include "voq/draw_state.h"
+#include "voq/state.h"
 #include "voq/loops.h"
 #include "voq/markers.h"
 #include "voq/reader.h"
@@ -89,7 +89,7 @@ static void choose_zone() {
     while (vq_arrows() == 5) {
     }
     poly_marker(x, y);
-    pc::setwritemode(write_mode);
+    pc::setwritemode(voq.drawing.write_mode);
     int chosen = -1;
     for (int z = 0; z < kZones; ++z) {
       if (zone[z][0] <= x && x <= zone[z][2] && zone[z][1] <= y && y <= zone[z][3]) {
@@ -149,7 +149,7 @@ void cmd_input(gr_group&) {
 // ---- 'X'
 
 static void scatter() {
-  pc::setcolor(C_color[0]);
+  pc::setcolor(voq.drawing.C_color[0]);
   pc::randomize();
   int16_t x = value(1), y = value(2), width = value(1), height = value(2), count = value(0);
   for (int i = 0; i < count; ++i) {
@@ -166,11 +166,11 @@ static void user_pattern() {
   int16_t pattern = value(0), mode = value(0);
   if (pattern < 12 || pattern > 23) pattern = 12;
   if (mode < 0 || mode > 1) mode = 0;
-  unsigned char* rows = user_fill_pat[pattern - 12];
+  auto& rows = voq.drawing.user_fill_pat[pattern - 12];
   if (mode == 1) {
     for (int r = 0; r < 8; ++r) rows[r] = static_cast<unsigned char>(value(0));
   } else {
-    std::memcpy(rows, org_fill_pat[pattern - 12], 8);
+    rows = org_fill_pat[pattern - 12];
   }
 }
 
@@ -314,7 +314,7 @@ void cmd_query(gr_group&) {
       for (const char* s = "1.02"; *s; ++s) voq_putchar(static_cast<uint8_t>(*s));
       break;
     case 1:
-      voq_putchar(static_cast<uint8_t>('0' + VOQ_rez));
+      voq_putchar(static_cast<uint8_t>('0' + voq.screen.VOQ_rez));
       voq_putchar(':');
       break;
     case 2:

@@ -110,7 +110,8 @@ int16_t loop_value() {
   if (pc::kbhit() && is_stop_key(pc::getch())) loop.lp_flg = 0;
   if (loop.lp_no_prams == 1 && loop.lp_eff_ct == 0) loop.lp1 = wrap16(loop.lp1 + loop.lp3);
   if (loop.lp_eff_ct == loop.lp_num_prams - 1) {
-    if ((loop.lp3 > 0 && loop.lp1 >= loop.lp2) || (loop.lp3 < 0 && loop.lp1 <= loop.lp2)) loop.lp_flg = 0;
+    const bool reached = loop.lp3 > 0 ? loop.lp1 >= loop.lp2 : loop.lp3 < 0 && loop.lp1 <= loop.lp2;
+    if (reached) loop.lp_flg = 0;
   }
   if (loop.lp_type != '@' && loop.lp_flg == 0 && loop.lp_com == 'W') loop.lp_type = 'Z';
   if (++loop.lp_eff_ct >= loop.lp_num_prams) loop.lp_eff_ct = 0;

@@ -5,7 +5,7 @@
 
 #include "buffer/cmd_buffer.h"
 #include "platform/machine/dos.h"
-#include "voq/draw_state.h"
+#include "voq/state.h"
 #include "voq/loops.h"
 #include "voq/trace.h"
 
@@ -61,8 +61,10 @@ static int16_t read_number(int x_y) {
     }
     result = (digits >= 1 && digits <= 4) ? acc : 0;
     if (x_y == 2) {
-      if (voq.reader.g_s == 2 && VOQ_rez == 2) result = static_cast<int>(static_cast<float>(result) * 1.75f);
-      else if (voq.reader.g_s == 3 && VOQ_rez == 3) result = static_cast<int>(result * 2.4);
+      const int16_t scaling = voq.reader.g_s;
+      const uint8_t rez = voq.screen.VOQ_rez;
+      if (scaling == 2 && rez == 2) result = static_cast<int>(static_cast<float>(result) * 1.75f);
+      else if (scaling == 3 && rez == 3) result = static_cast<int>(result * 2.4);
     }
     if (c == '_') {
       next();

@@ -11,7 +11,7 @@
 #include "platform/graphics/graphics.h"
 #include "sound/player.h"
 #include "voq/commands.h"
-#include "voq/draw_state.h"
+#include "voq/state.h"
 #include "voq/input_cmds.h"
 #include "voq/line_speed.h"
 #include "voq/loops.h"
@@ -25,19 +25,18 @@ static unsigned char blit_block[kBlitBuffSize];
 static uint8_t music_block[kMusicBufSize];
 
 void voq_reset_language_state() {
-  std::memcpy(user_fill_pat, org_fill_pat, sizeof user_fill_pat);
-  reset_draw_state();
+  voq.drawing = voq_drawing{};
   reset_reader_state();
   reset_loop_state();
   reset_input_state();
   reset_screen_state();
 }
 
-void voq_attach_image_buffer() { blitbuff = blit_block; }
+void voq_attach_image_buffer() { voq.screen.blitbuff = blit_block; }
 
 void voq_medium_resolution() {
   pc::setgraphmode(1);
-  VOQ_rez = 2;
+  voq.screen.VOQ_rez = 2;
 }
 
 // Music with a card that answered (buffer, flags, timer service), or none at all.
@@ -69,7 +68,7 @@ void voq_session_start(bool fm_card) {
   line_speed_set(0);
   int driver = pc::DETECT, mode = 0;
   pc::initgraph(&driver, &mode, "");
-  graphdriver = static_cast<int16_t>(driver);
+  voq.screen.graphdriver = static_cast<int16_t>(driver);
   voq_medium_resolution();
   voq_attach_image_buffer();
   pc::setbkcolor(0);

@@ -3,12 +3,36 @@
 // (the editor's dialogs change the same drawing settings the commands change). Every field
 // starts at its start-up value, so a fresh voq_state is the language as start-up leaves it.
 #pragma once
+#include <array>
 #include <cstdint>
 
 namespace voqbrush {
 
 // Longest parameter list of a loop.
 constexpr int kLoopMaxParams = 2048;
+// Size of the image buffer of the screen-copy command.
+constexpr unsigned kBlitBuffSize = 65535;
+
+// The twelve user fill patterns 12..23, 8 rows each, top row first, most significant bit
+// leftmost.
+using fill_patterns = std::array<std::array<unsigned char, 8>, 12>;
+
+// The user fill patterns as they are at start.
+inline constexpr fill_patterns org_fill_pat = {{
+    {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55},  // 12 checkerboard of single pixels
+    {0x33, 0x33, 0xCC, 0xCC, 0x33, 0x33, 0xCC, 0xCC},  // 13 checkerboard of 2x2 blocks
+    {0xF0, 0xF0, 0xF0, 0xF0, 0x0F, 0x0F, 0x0F, 0x0F},  // 14 checkerboard of 4x4 blocks
+    {0x00, 0x10, 0x28, 0x44, 0x28, 0x10, 0x00, 0x00},  // 15 small diamond outline
+    {0x00, 0x00, 0x38, 0x38, 0x54, 0x92, 0x00, 0x00},  // 16 small tree
+    {0x00, 0x00, 0x00, 0x18, 0x18, 0x00, 0x00, 0x00},  // 17 2x2 dot
+    {0x00, 0x00, 0x3C, 0x3C, 0x3C, 0x3C, 0x00, 0x00},  // 18 4x4 square
+    {0x00, 0x7E, 0x7E, 0x7E, 0x7E, 0x7E, 0x7E, 0x00},  // 19 6x6 square
+    {0x00, 0x00, 0x22, 0x08, 0x00, 0x22, 0x1C, 0x00},  // 20 smiling face
+    {0xFF, 0x7E, 0x3C, 0x18, 0x18, 0x3C, 0x7E, 0xFF},  // 21 hourglass
+    {0x81, 0xC3, 0xC3, 0xE7, 0x66, 0x66, 0x7E, 0x3C},  // 22 cup
+    {0x20, 0x50, 0x8C, 0x42, 0x22, 0x22, 0x1E, 0x00},  // 23 curled figure
+}};
+
 // The reading layer and the replay driver: the cursor over the command buffer and what the
 // readers keep between reads.
 struct voq_reader {
@@ -58,9 +82,39 @@ struct voq_loops {
   int16_t r_lp = 0;
 };
 
+// The drawing settings the commands and the editor's dialogs change.
+struct voq_drawing {
+  // Colours: [0] points and markers, [1] lines, outlines and fill borders, [2] fills, [3] text.
+  int16_t C_color[4] = {15, 15, 15, 15};
+  // [0] marker kind 0..7 (0 single pixel), [1] marker size factor 1..8.
+  uint8_t p_marker[2] = {0, 1};
+  // Fill pattern 0..23: 0..11 the library's styles, 12..23 the user patterns.
+  int16_t fill_pattern_num = 1;
+  // 0: closed shapes are filled; nonzero: outlines only.
+  int16_t hollow = 0;
+  // 0 replace, 1 XOR.
+  int16_t write_mode = 0;
+  // The user fill patterns in use (last: 'I' puts the settings above back and keeps these).
+  fill_patterns user_fill_pat = org_fill_pat;
+};
+
+// The display as start-up sets it up and the screen commands ('I', 'R', 'G') change it.
+struct voq_screen {
+  // The graphics driver in the library's numbering: 3 EGA, 9 VGA (found at start-up).
+  int16_t graphdriver = 0;
+  // Resolution code: 1 = 640x200 (4 pages), 2 = 640x350 (2 pages), 3 = 640x480 (1 page).
+  uint8_t VOQ_rez = 2;
+  // The image buffer of the screen-copy command (kBlitBuffSize bytes), set at start-up.
+  unsigned char* blitbuff = nullptr;
+  // True once an image has been captured into blitbuff; before that 'G' 2 draws nothing.
+  bool blit_holds_image = false;
+};
+
 struct voq_state {
   voq_reader reader;
   voq_loops loops;
+  voq_drawing drawing;
+  voq_screen screen;
 };
 
 // The language's state.

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/host/host.h"
-#include "voq/draw_state.h"
+#include "voq/state.h"
 #include "voq/input_cmds.h"
 #include "voq/markers.h"
 #include "voq_fixture.h"
@@ -129,17 +129,17 @@ TEST_F(VoqTest, ZoneCursorLeavesTheScreenAsItWas) {
   replay("I#<>0,2,0:");
   for (int y = 90; y < 107; ++y)
     for (int x = 310; x < 327; ++x) ASSERT_EQ(pixel(x, y), 0);
-  EXPECT_EQ(write_mode, 0);
+  EXPECT_EQ(voq.drawing.write_mode, 0);
 }
 
 TEST_F(VoqTest, UserFillPatternRedefinedAndRestored) {
   replay("I#X>1,15,1,255,129,129,129,129,129,129,255:");
   const unsigned char frame[8] = {255, 129, 129, 129, 129, 129, 129, 255};
-  EXPECT_EQ(std::memcmp(user_fill_pat[3], frame, 8), 0);
+  EXPECT_EQ(std::memcmp(voq.drawing.user_fill_pat[3].data(), frame, 8), 0);
   replay("I#X>1,15,0:");
-  EXPECT_EQ(std::memcmp(user_fill_pat[3], org_fill_pat[3], 8), 0);
+  EXPECT_EQ(std::memcmp(voq.drawing.user_fill_pat[3].data(), org_fill_pat[3].data(), 8), 0);
   replay("I#X>1,40,1,1,2,3,4,5,6,7,8:");  // pattern outside 12..23 is 12
-  EXPECT_EQ(user_fill_pat[0][7], 8);
+  EXPECT_EQ(voq.drawing.user_fill_pat[0][7], 8);
 }
 
 TEST_F(VoqTest, SettingsCorrections) {

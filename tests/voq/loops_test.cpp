@@ -2,7 +2,7 @@
 #include <string>
 
 #include "platform/host/host.h"
-#include "voq/draw_state.h"
+#include "voq/state.h"
 #include "voq/interp.h"
 #include "voq/loops.h"
 #include "voq_fixture.h"
@@ -128,7 +128,7 @@ TEST_F(VoqTest, LoopOverALetterWithoutCommandLeavesTheLoopRunning) {
   EXPECT_EQ(trace("I#&>0,1,1,0,U,2,1,x:C>9,9:"),
             "cmd & 0 1 1 0 raw:552c 2 1 -32767\ncmd U\ncmd C 1 0\ncmd C 1 1\ncmd 9\nout " +
                 hex("9:") + "\n");
-  EXPECT_EQ(C_color[1], 1);
+  EXPECT_EQ(voq.drawing.C_color[1], 1);
   EXPECT_EQ(voq.loops.lp_flg, 0);  // no loop outlives its group
 }
 

@@ -2,7 +2,7 @@
 #include <map>
 #include <string>
 
-#include "voq/draw_state.h"
+#include "voq/state.h"
 #include "voq/input_cmds.h"
 #include "voq_fixture.h"
 
@@ -57,7 +57,7 @@ class NumberSyntax : public VoqTest, public testing::WithParamInterface<NumberCa
 TEST_P(NumberSyntax, Reads) {
   const NumberCase& c = GetParam();
   voq.reader.g_s = c.scaling;
-  VOQ_rez = c.rez;
+  voq.screen.VOQ_rez = c.rez;
   read_from(c.input);
   voq.reader.bad_cmd = 0;
   EXPECT_EQ(value(c.x_y), c.expected) << '"' << c.input << '"';
