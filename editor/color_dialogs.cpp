@@ -11,8 +11,8 @@
 #include "mouse/mousertn.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/dos.h"
-#include "voq/state.h"
 #include "voq/markers.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 

@@ -13,8 +13,8 @@
 #include "platform/machine/dos.h"
 #include "platform/machine/ports.h"
 #include "sound/player.h"
-#include "voq/state.h"
 #include "voq/session.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 
@@ -146,7 +146,7 @@ void start_up(const char* file) {
   ctrl_break = static_cast<int16_t>(pc::getcbrk());
   pc::setcbrk(0);
   breaks_taken = true;
-  voq_reset_language_state();
+  voq_reset_state();
   graph_setup();
   pc::setbkcolor(0);
   pc::setcolor(8);

@@ -6,9 +6,9 @@
 #include "platform/graphics/graphics.h"
 #include "sound/effects.h"
 #include "voq/commands.h"
-#include "voq/state.h"
 #include "voq/markers.h"
 #include "voq/reader.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 

@@ -60,7 +60,7 @@ void do_graphics() {
     if (key == 0 || chain == 0) continue;  // the end of the stream or a zero byte
     // Music sync: each command starts at the player's next step that plays something.
     int32_t remembered = num_ct;
-    if (msRunning && ad_sync) {
+    if (msRunning && voq.input.ad_sync) {
       while (num_ct == remembered && msRunning) wait_for_player();
     }
     if (key == '&') {

@@ -8,7 +8,6 @@
 
 namespace voqbrush {
 
-void reset_loop_state() { voq.loops = voq_loops{}; }
 
 // True for a list entry that refers to the loop variable.
 static bool is_loop_ref(int16_t e) { return e == kMarkX || e == kMarkY || (e >= -29999 && e <= -1); }

@@ -21,7 +21,4 @@ void loop_setup(uint8_t& is_gang, char* chain_gang);
 // The next list entry, substituted and decoded, while a loop runs (used by `value`).
 int16_t loop_value();
 
-// Puts the loop state back to its initial values (no loop, type ' ').
-void reset_loop_state();
-
 }  // namespace voqbrush

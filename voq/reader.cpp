@@ -1,30 +1,15 @@
 // The reading layer: cursor, characters, numbers, texts, random numbers.
 #include "voq/reader.h"
 
-#include <cstring>
-
 #include "buffer/cmd_buffer.h"
 #include "platform/machine/dos.h"
-#include "voq/state.h"
 #include "voq/loops.h"
+#include "voq/state.h"
 #include "voq/trace.h"
 
 namespace voqbrush {
 
 const voq_trace_hooks* voq_trace = nullptr;
-
-// The text drawn by a text command before any text was read.
-static const char kDefaultText[] = "VOQ brush sample text @";
-
-void reset_reader_state() {
-  voq_reader& r = voq.reader;
-  std::memcpy(r.text, kDefaultText, sizeof kDefaultText);
-  r.g_s = 0;
-  r.rnd_f = 0;
-  r.rnd_t = 199;
-  voq.loops.r_lp = 0;
-  r.bad_cmd = 0;
-}
 
 uint16_t get_char() {
   uint16_t c = next_byte();

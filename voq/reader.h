@@ -43,8 +43,4 @@ inline uint16_t next_byte() {
   return 0;
 }
 
-// Puts the reader's settings back to their initial values (g_s 0, range 0..199, the default
-// text).
-void reset_reader_state();
-
 }  // namespace voqbrush

@@ -2,8 +2,8 @@
 // resolution, 'G' selects pages and copies rectangles through blitbuff.
 #include "platform/graphics/graphics.h"
 #include "voq/commands.h"
-#include "voq/state.h"
 #include "voq/reader.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 
@@ -118,8 +118,5 @@ void cmd_G(gr_group& g) {
       break;
   }
 }
-
-// Forgets the captured image (a fresh start).
-void reset_screen_state() { voq.screen.blit_holds_image = false; }
 
 }  // namespace voqbrush

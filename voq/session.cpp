@@ -1,8 +1,6 @@
 // The start-up steps and the state they leave, shared by the editor and voqtool.
 #include "voq/session.h"
 
-#include <cstring>
-
 #include "buffer/cmd_buffer.h"
 #include "buffer/file_io.h"
 #include "fm/adlib.h"
@@ -10,27 +8,14 @@
 #include "mouse/mousertn.h"
 #include "platform/graphics/graphics.h"
 #include "sound/player.h"
-#include "voq/commands.h"
-#include "voq/state.h"
-#include "voq/input_cmds.h"
 #include "voq/line_speed.h"
-#include "voq/loops.h"
-#include "voq/markers.h"
-#include "voq/reader.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 
 // The image buffer and the music buffer, allocated once for the process.
 static unsigned char blit_block[kBlitBuffSize];
 static uint8_t music_block[kMusicBufSize];
-
-void voq_reset_language_state() {
-  voq.drawing = voq_drawing{};
-  reset_reader_state();
-  reset_loop_state();
-  reset_input_state();
-  reset_screen_state();
-}
 
 void voq_attach_image_buffer() { voq.screen.blitbuff = blit_block; }
 
@@ -64,7 +49,7 @@ void voq_mouse_ready() {
 }
 
 void voq_session_start(bool fm_card) {
-  voq_reset_language_state();
+  voq_reset_state();
   line_speed_set(0);
   int driver = pc::DETECT, mode = 0;
   pc::initgraph(&driver, &mode, "");

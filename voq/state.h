@@ -10,6 +10,9 @@ namespace voqbrush {
 
 // Longest parameter list of a loop.
 constexpr int kLoopMaxParams = 2048;
+// Number of click zones, and the longest command string of a zone.
+constexpr int kZones = 48;
+constexpr int kZoneCmdMax = 80;
 // Size of the image buffer of the screen-copy command.
 constexpr unsigned kBlitBuffSize = 65535;
 
@@ -53,6 +56,8 @@ struct voq_reader {
   int16_t rnd_f = 0, rnd_t = 199;
   // Set by every value and get_text; the loops clear it to see whether a command read anything.
   int16_t bad_cmd = 0;
+
+  friend bool operator==(const voq_reader&, const voq_reader&) = default;
 };
 
 // The loop command '&' (see voq/loops.h).
@@ -80,6 +85,8 @@ struct voq_loops {
   int16_t lp_no_prams = 1;
   // 1 while a loop's list is read, so that 'r' stays a marker.
   int16_t r_lp = 0;
+
+  friend bool operator==(const voq_loops&, const voq_loops&) = default;
 };
 
 // The drawing settings the commands and the editor's dialogs change.
@@ -96,6 +103,40 @@ struct voq_drawing {
   int16_t write_mode = 0;
   // The user fill patterns in use (last: 'I' puts the settings above back and keeps these).
   fill_patterns user_fill_pat = org_fill_pat;
+
+  friend bool operator==(const voq_drawing&, const voq_drawing&) = default;
+};
+
+// Input, click zones and the other settings of the input and settings commands ('<', 'X').
+struct voq_input {
+  // Collected input characters in entries 1..129.
+  uint8_t mem_key[130] = {};
+  // Characters in mem_key.
+  int16_t mem_key_ct = 0;
+  // 1 when the collected input is written out at the end of the group.
+  uint8_t mem_key_flg = 0;
+  // Nonzero: a CR follows the written input.
+  uint8_t mem_key_cr = 0;
+  // Click zones x1, y1, x2, y2 (a point is in when x1 <= x <= x2 and y1 <= y <= y2).
+  int16_t zone[kZones][4] = {};
+  // Each zone's command string: byte 0 the length, then the bytes.
+  uint8_t zone_cmds[kZones][kZoneCmdMax + 1] = {};
+  // Nonzero: a choice outside every zone beeps and starts again.
+  int16_t zone_loopback = 0;
+  // Pixels per cursor key in zone choice (1..15).
+  int16_t pc_step_x = 12, pc_step_y = 6;
+  // Nonzero: every command waits for the music player's next step.
+  int16_t ad_sync = 0;
+  // Flow-control settings: stored, used nowhere else.
+  int16_t x_on = 1;
+  uint8_t x_on_char = 17;
+  int16_t x_times = 1;
+  uint8_t x_off_char = 19;
+  int16_t x_times_x = 1;
+  // Palette saved for palette cycling.
+  int16_t previous_palette[16] = {};
+
+  friend bool operator==(const voq_input&, const voq_input&) = default;
 };
 
 // The display as start-up sets it up and the screen commands ('I', 'R', 'G') change it.
@@ -108,16 +149,30 @@ struct voq_screen {
   unsigned char* blitbuff = nullptr;
   // True once an image has been captured into blitbuff; before that 'G' 2 draws nothing.
   bool blit_holds_image = false;
+
+  friend bool operator==(const voq_screen&, const voq_screen&) = default;
 };
 
+// The whole state, a part a member.
 struct voq_state {
   voq_reader reader;
   voq_loops loops;
   voq_drawing drawing;
+  voq_input input;
   voq_screen screen;
+
+  friend bool operator==(const voq_state&, const voq_state&) = default;
 };
 
 // The language's state.
 extern voq_state voq;
+
+// Puts the language back to its start-up state in one assignment: every part as a fresh
+// voq_state has it, except what start-up found and set up for the display (the driver, the
+// resolution code of the mode the display is in, the image buffer), which stays with the
+// display. The captured image is forgotten. Start-up calls it first, and every replay of the
+// editor starts from it; the library's own settings (text style, line style, palette) are
+// not the language's and are not touched.
+void voq_reset_state();
 
 }  // namespace voqbrush

@@ -2,10 +2,10 @@
 #include <string>
 
 #include "platform/host/host.h"
-#include "voq/state.h"
 #include "voq/interp.h"
 #include "voq/loops.h"
 #include "voq_fixture.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "platform/machine/dos.h"
 #include "platform/host/host.h"
-#include "voq/state.h"
 #include "voq/markers.h"
 #include "voq_fixture.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 namespace {

@@ -2,9 +2,9 @@
 #include <map>
 #include <string>
 
-#include "voq/state.h"
 #include "voq/input_cmds.h"
 #include "voq_fixture.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 namespace {
