@@ -176,6 +176,9 @@ void voqbrush_main(const char* file) {
   pc::host_set_close_hook(close_program);
   start_up(file);
   do_menu();
+  // A quit with commands not saved keeps them in a recovery file, as every other way out
+  // does (the original lost them).
+  write_recovery_file();
   wait_for_song();
   shut_down();
   pc::dos_exit(0);

@@ -143,6 +143,29 @@ TEST_F(EditRunner, ARecoveryFileIsNeverOverwritten) {
   EXPECT_NE(err_.find("voqbrush-recovered-2.voq holds commands recovered"), std::string::npos) << err_;
 }
 
+// A confirmed Quit keeps commands not saved in a recovery file, as every other way out does.
+TEST_F(EditRunner, QuitWithUnsavedCommandsWritesTheRecoveryFile) {
+  struct Case {
+    const char* what;
+    std::string script;
+    bool recovered;
+  };
+  const Case cases[] = {
+      {"erased, then quit", "wait 500\n" + kLoad + kEraseLast + kQuit, true},
+      {"erased, saved, then quit", "wait 500\n" + kLoad + kEraseLast + "click 100 35\ntype \"out.voq\\r\"\n" + kQuit, false},
+      {"loaded, then quit", "wait 500\n" + kLoad + kQuit, false},
+  };
+  for (const Case& c : cases) {
+    fs::remove(path("voqbrush-recovered.voq"));
+    put("in.voq", kPicture);
+    EXPECT_EQ(edit(c.script), 0) << c.what;
+    EXPECT_EQ(exists("voqbrush-recovered.voq"), c.recovered) << c.what;
+    EXPECT_EQ(err_.find("unsaved commands written to voqbrush-recovered.voq") != std::string::npos, c.recovered)
+        << c.what << ": " << err_;
+    if (c.recovered) EXPECT_EQ(get("voqbrush-recovered.voq"), kErased) << c.what;
+  }
+}
+
 // Editors in one directory closed at the same moment (a logout): each keeps its commands in a
 // recovery file of its own, named on its standard error.
 TEST_F(EditRunner, EditorsClosedAtOnceEachWriteTheirOwnRecoveryFile) {
