@@ -158,11 +158,8 @@ void start_up(const char* file) {
   voq_mouse_ready();
   report_recovery_file();
   // A file named on the command line is loaded as "Load" loads it (the original ignored its
-  // command line).
-  if (file) {
-    if (load_named_file(file)) note_buffer_in_file();
-    else std::fprintf(stderr, "voqbrush: cannot open %s\n", file);
-  }
+  // command line), with the same messages on the screen and on standard error.
+  if (file && load_named_file(file)) note_buffer_in_file();
 }
 
 void wait_for_song() {
