@@ -4,6 +4,9 @@
 # Debian package that "./dev package" builds with CPack. Nothing installed reads the build or
 # the source tree: the fonts are converted into the programs when they are built.
 include(GNUInstallDirs)
+# "make install" and the package copy what the build made; they do not build everything first
+# (the package needs only the programs and the files made for them).
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 set(packaging_src ${CMAKE_SOURCE_DIR}/packaging)
 set(packaging_out ${CMAKE_BINARY_DIR}/packaging)
@@ -135,5 +138,4 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils, hicol
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/package)
 include(CPack)
