@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/files/run_program.h"
+#include "tests/platform/files/run_program.h"
 #include "tests/temp_folder.h"
 
 namespace {
