@@ -21,7 +21,6 @@
 #include "platform/machine/dos.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/mouse_driver.h"
-#include "tools/frame_scaler.h"
 #include "tools/media_writer.h"
 #include "tools/replay_setup.h"
 #include "tools/sound_end.h"
@@ -53,7 +52,6 @@ struct Recording {
   int width = 960, height = 720;  // a video's frame; a GIF's is the mode's
   bool sound = false;
   MediaWriter writer;
-  FrameScaler* scaler = nullptr;
   int64_t next_slot = 0;          // the first frame slot not yet taken
   bool have_frame = false;        // a frame has been given
   uint64_t seen_generation = 0;   // the display's change count at the last frame
@@ -113,7 +111,7 @@ void take_frame(int64_t slot) {
   } else {
     rec.picture.resize(static_cast<size_t>(d.width) * d.height);
     pc::host_compose_picture(rec.picture.data(), d.width, d.height);
-    ok = rec.writer.add_frame_rgb(rec.scaler->scale(rec.picture.data(), d.width, d.height), slot);
+    ok = rec.writer.add_picture(rec.picture.data(), d.width, d.height, slot);
   }
   if (!ok) rec.failed = true;
 }
@@ -154,7 +152,7 @@ void watch_time(uint64_t to) {
 // hold, or where the limit or a Ctrl-C stopped the replay.
 int finish_recording() {
   const uint64_t end = pc::machine_cycles();
-  watch_time(end);
+  watch_time(std::max<uint64_t>(end, 1));  // a replay that took no time still has its picture
   pc::machine_set_time_watch(nullptr);
   if (rec.sound) {
     pc::audio_advance(end, true);
@@ -301,7 +299,8 @@ int run_record(const Args& args) {
   settings.kind = kind;
   settings.fps = rec.fps;
   settings.sound = rec.sound;
-  settings.threads = std::clamp(static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)), 1, 8);
+  // Encoders side by side: one a core, up to six (each holds some 60 MB).
+  settings.threads = std::clamp(static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)), 1, 6);
   if (kind == MediaKind::Gif) {
     rec.width = pc::kScreenWidth;
     rec.height = final_mode_height(replay);
@@ -312,8 +311,6 @@ int run_record(const Args& args) {
   }
   settings.width = rec.width;
   settings.height = rec.height;
-  FrameScaler scaler(rec.width, rec.height);
-  rec.scaler = &scaler;
 
   pc::MachineConfig config;
   config.time = pc::TimeMode::Virtual;

@@ -6,6 +6,11 @@
 // showing the frame before it (no bytes are spent on a picture that did not change). Sound is
 // given as the machine's own 16-bit mono samples at its rate; they are resampled to the
 // codec's rate and stamped from time 0, so the sound keeps in step with the frames.
+//
+// A video is cut into stretches of a few seconds, each beginning with a key frame, which
+// encoders on threads of their own encode side by side while the replay goes on; the muxer
+// takes their packets in order. The pictures wait for their encoder as the rows that changed
+// from one frame to the next, so a stretch in waiting takes little memory.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +30,7 @@ struct MediaSettings {
   int width = 960, height = 720;  // frame size (GIF: the mode's own)
   int fps = 30;
   bool sound = true;              // WebM and MP4 carry a sound stream
-  int threads = 4;                // encoder threads
+  int threads = 4;                // encoders at work side by side
 };
 
 class MediaWriter {
@@ -37,8 +42,9 @@ class MediaWriter {
 
   // Starts the file. False, with error() set, when it cannot be made or a codec is missing.
   bool open(const std::string& path, const MediaSettings& settings);
-  // The frame shown from slot `slot` on: width x height pixels 0x00RRGGBB (WebM, MP4).
-  bool add_frame_rgb(const uint32_t* pixels, int64_t slot);
+  // The picture shown from slot `slot` on (WebM, MP4): w x h pixels 0x00RRGGBB, the mode's
+  // own size, scaled to the frame as the window scales it.
+  bool add_picture(const uint32_t* pixels, int w, int h, int64_t slot);
   // The same for a GIF: width x height colour indices (0-15) and the 16 colours 0xRRGGBB.
   bool add_frame_indexed(const uint8_t* pixels, const uint32_t palette[16], int64_t slot);
   // Samples at the machine's audio rate, following those given before.
