@@ -24,8 +24,6 @@ static int16_t rad2;
 // Start and end angle in degrees (0 at three o'clock, counter-clockwise).
 static int16_t nang1, nang2;
 
-enum { kEsc = 27 };
-
 // Draws the arc with the current values: circular for tr 1, elliptical for tr 2.
 static void draw_arc(int16_t tr) {
   if (tr == 2)
@@ -48,10 +46,10 @@ static int steer_angles(int16_t tr, int16_t* band_color) {
     // The pointer goes back to the left edge only after its x has been read, so the angle of
     // this pass can be above 360, as the original recorded it.
     if (x > 360) pos_mouse(0, 0);
-    if (b == 2) {
+    if (b == kRightButton) {
       end_angle = !end_angle;
       int rx, ry;
-      while (b == 2) get_status(&b, &rx, &ry);
+      while (b == kRightButton) get_status(&b, &rx, &ry);
     }
     (end_angle ? nang2 : nang1) = static_cast<int16_t>(x);
     *band_color = static_cast<int16_t>((*band_color + 1) % 16);
@@ -61,30 +59,39 @@ static int steer_angles(int16_t tr, int16_t* band_color) {
     // the pass of a left or both-button press also takes its x as the angle, as the original's
     // last pass did.
     draw_arc(tr);
-    const bool ended = b == 1 || b == 3;
+    const bool ended = b == kLeftButton || b == kBothButtons;
     if (!ended) wait_pointer_move(&b, &x, &y);
     draw_arc(tr);
     if (ended) break;
   }
-  while (b == 1) get_status(&b, &x, &y);
+  while (b == kLeftButton) get_status(&b, &x, &y);
   return b;
 }
 
 // Places one arc from the centre parc[0], parc[1]: the radius phase, then the angle phase;
 // draws and records the arc unless both buttons cancel it. Returns false when the rubber
 // ellipse was not fixed with the left button (the tool stays armed).
+//
+// A click that cancels (the right or both buttons fixing the radius, both buttons in the angle
+// phase) is released before the main loop reads the buttons again. The original returned
+// with the buttons still down, so the main loop took them as its own: the right button
+// disarmed the tool and both buttons left it.
 static bool place_arc(int16_t tr, int16_t* band_color) {
   const int16_t cx = parc[0], cy = parc[1];
-  if (rubber_ellipse(cx, cy, cx, cy, tr) != 1) return false;
+  if (rubber_ellipse(cx, cy, cx, cy, tr) != 1) {
+    wait_buttons_up();
+    return false;
+  }
   rada = static_cast<int16_t>(p_ep[2] - cx);
   if (tr == 2) rad2 = static_cast<int16_t>(p_ep[3] - cy);
   const int b = steer_angles(tr, band_color);
+  if (b == kBothButtons) wait_buttons_up();
   // The final arc is drawn in the user's drawing mode (XOR after M>2).
   pc::setwritemode(write_mode);
   pc::setlinestyle(pc::SOLID_LINE, 0, pc::NORM_WIDTH);
   pc::setcolor(C_color[1]);
   hide_cursor();
-  if (b != 3) {
+  if (b != kBothButtons) {
     draw_arc(tr);
     if (tr == 2)
       cmd_store('J', cx, cy, rada, rad2, nang1, nang2);
@@ -108,12 +115,12 @@ void make_arc(int16_t tr) {
     get_status(&b, &x, &y);
     parc[0] = parc[2] = static_cast<int16_t>(x);
     parc[1] = parc[3] = static_cast<int16_t>(y);
-    if (pc::kbhit() && pc::getch() == kEsc) mouse_init();
+    if (pc::kbhit() && pc::getch() == kEscKey) mouse_init();
     switch (b) {
       case 0:
         if (!armed) show_cursor();
         break;
-      case 1:
+      case kLeftButton:
         hide_cursor();
         if (!armed) {
           // The first left click only arms the tool: the centre is the next click.
@@ -127,10 +134,10 @@ void make_arc(int16_t tr) {
           show_cursor();
         }
         break;
-      case 2:
+      case kRightButton:
         armed = false;
         break;
-      case 3:
+      case kBothButtons:
         return;
       default:
         break;
