@@ -5,17 +5,13 @@
 #include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/converter/fixtures.h"
-#include "tests/files/run_program.h"
+#include "tests/platform/files/run_program.h"
 #include "tests/record/media_probe.h"
 
 namespace {
@@ -33,12 +29,10 @@ const std::string& dir() {
 
 void write_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-testrun::Result voqtool(const std::vector<std::string>& args, long size_limit = -1) {
+testrun::Result voqtool(const std::vector<std::string>& args, testrun::Options opt = {}) {
   std::vector<std::string> argv = {VOQTOOL};
   argv.insert(argv.end(), args.begin(), args.end());
-  testrun::Options opt;
   opt.dir = dir();
-  opt.file_size_limit = size_limit;
   return testrun::run(argv, opt);
 }
 
@@ -216,12 +210,15 @@ struct BadCase {
   int status;
   std::string err;  // the whole of standard error, or its beginning for a usage error
   long size_limit = -1;
+  bool unprivileged = false;  // run as an ordinary user, for whom permissions count
 };
 
 TEST(Record, BadInputsAndOutputsAreAnsweredAndNoFileIsHarmed) {
   write_text(dir() + "in.voq", "I#C>1,4:L>0,0,639,349:");
   mkdir((dir() + "d.voq").c_str(), 0755);
   mkdir((dir() + "dir.webm").c_str(), 0755);
+  mkdir((dir() + "ro").c_str(), 0555);
+  testrun::give_to_unprivileged(dir(), {"ro"});
   const std::string old = "an old file that must stay";
   const BadCase cases[] = {
       {"unknown extension", {"record", "in.voq", "-o", "old.avi"}, 2,
@@ -240,6 +237,8 @@ TEST(Record, BadInputsAndOutputsAreAnsweredAndNoFileIsHarmed) {
        2000},
       {"disk full, gif", {"record", "in.voq", "-o", "old.gif"}, 1, "voqtool record: cannot write old.gif: File too large\n",
        200},
+      {"read-only folder", {"record", "in.voq", "-o", "ro/x.mp4"}, 1,
+       "voqtool record: cannot write ro/x.mp4: Permission denied\n", -1, true},
       {"odd size", {"record", "in.voq", "-o", "old.webm", "--size", "641x480"}, 2, "usage: voqtool record"},
       {"size without height", {"record", "in.voq", "-o", "old.webm", "--size", "640"}, 2, "usage: voqtool record"},
       {"no frames", {"record", "in.voq", "-o", "old.webm", "--fps", "0"}, 2, "usage: voqtool record"},
@@ -253,7 +252,10 @@ TEST(Record, BadInputsAndOutputsAreAnsweredAndNoFileIsHarmed) {
   };
   for (const BadCase& c : cases) {
     for (const char* name : {"old.webm", "old.gif", "old.avi", "old"}) write_text(dir() + name, old);
-    const testrun::Result r = voqtool(c.args, c.size_limit);
+    testrun::Options opt;
+    opt.file_size_limit = c.size_limit;
+    opt.unprivileged = c.unprivileged;
+    const testrun::Result r = voqtool(c.args, opt);
     EXPECT_EQ(r.status, c.status) << c.what;
     if (c.err.rfind("usage:", 0) == 0) {
       EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << c.what << ": " << r.err;
@@ -293,22 +295,14 @@ TEST(Record, ASignalEndsTheRecordingAndLeavesTheOldFile) {
   while (big.size() < 30000) big += "I#C>1," + std::to_string(big.size() % 15 + 1) + ":B>10,10,600,300:\r\n";
   write_text(dir() + "big.voq", big);
   write_text(dir() + "kept.webm", "the old recording");
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(dir().c_str()) != 0) _exit(120);
-    freopen("/dev/null", "w", stdout);
-    freopen((dir() + "signal.err").c_str(), "w", stderr);
-    execl(VOQTOOL, VOQTOOL, "record", "big.voq", "-o", "kept.webm", "--baud", "300", "--max-seconds", "5000",
-          static_cast<char*>(nullptr));
-    _exit(122);
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  kill(child, SIGTERM);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
-  EXPECT_EQ(testrun::slurp(dir() + "signal.err"), "voqtool record: interrupted; kept.webm is not written\n");
+  testrun::Options opt;
+  opt.signal = SIGTERM;
+  opt.signal_after_ms = 1500;
+  const testrun::Result r =
+      voqtool({"record", "big.voq", "-o", "kept.webm", "--baud", "300", "--max-seconds", "5000"}, opt);
+  EXPECT_EQ(r.status, 128 + SIGTERM);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "voqtool record: interrupted; kept.webm is not written\n");
   EXPECT_EQ(testrun::slurp(dir() + "kept.webm"), "the old recording");
   EXPECT_TRUE(no_temporary_files());
 }
