@@ -164,7 +164,6 @@ class Ym3812 {
   // Operators, rhythm and mixing (opl3812_operators.cpp).
   void generate_run(int16_t* out, size_t n);
   int32_t rhythm_sample(uint32_t hh_phase_before, uint32_t cy_phase_before);
-  void step_noise();
   void catch_up_noise();
   void refresh_vibrato();
   void refresh_attenuation();
@@ -190,7 +189,11 @@ class Ym3812 {
     o.eg_due = eg_counter_;
     eg_next_ = eg_counter_;
   }
-  uint32_t noise_;         // 23-bit noise shift register
+  // The melodic channels' sum of the sample before (measured against the renders of the die
+  // model: the melodic channels reach the output a sample after they are computed, the rhythm
+  // drums in the sample itself; so the two line up as on the die).
+  int32_t melodic_held_;
+  uint32_t noise_;         // 23-bit noise shift register at the start of the sample
   uint64_t noise_steps_;   // steps the noise owes for samples made outside rhythm mode
   uint8_t vib_pos_;        // vibrato step the increments were last computed for
   uint32_t am_att_;        // tremolo attenuation of the current sample

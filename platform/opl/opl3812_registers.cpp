@@ -39,6 +39,7 @@
 #include <cstring>
 
 #include "platform/opl/opl3812.h"
+#include "platform/opl/opl3812_noise.h"
 
 namespace pc {
 
@@ -128,8 +129,11 @@ void Ym3812::reset() {
   eg_next_ = eg_counter_;
   half_steps_due_ = false;
   levels_pending_ = false;
-  noise_ = 1;
+  // The noise register starts at 1 and has stepped 730 times by the first sample (measured
+  // against the renders of the die model, like the LFOs' lead).
+  noise_ = noise_jump(1, 730);
   noise_steps_ = 0;
+  melodic_held_ = 0;
   vib_pos_ = 0;
   keys_dirty_ = false;
   late_pending_ = false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/opl/opl3812.h"
+#include "platform/opl/opl3812_noise.h"
 
 namespace {
 
@@ -96,13 +97,14 @@ TEST(Ym3812Pitch, KeyOnRestartsThePhaseAtZero) {
   render(chip, 3);
   key_on(chip, 0, 0x241, 4);
   auto second = render(chip, 40);
-  // Same level (AR 15, no decay), same phase from key-on. The first sample of each differs by
-  // the modulator: channel 0's carrier takes the modulator's output of the sample before, and
-  // a silent modulator still gives -1 in its negative half (at the first key-on its phase had
-  // never moved).
-  EXPECT_EQ(std::vector<int16_t>(first.begin() + 1, first.end()),
-            std::vector<int16_t>(second.begin() + 1, second.end()));
-  EXPECT_GT(first[1], 0);   // a sine starts at 0 and rises
+  // Same level (AR 15, no decay), same phase from key-on. The melodic channels are heard a
+  // sample after they are computed, so each render starts with the sample before the key-on;
+  // the next differs by the modulator: channel 0's carrier takes the modulator's output of the
+  // sample before, and a silent modulator still gives -1 in its negative half (at the first
+  // key-on its phase had never moved).
+  EXPECT_EQ(std::vector<int16_t>(first.begin() + 2, first.end()),
+            std::vector<int16_t>(second.begin() + 2, second.end()));
+  EXPECT_GT(first[2], 0);   // a sine starts at 0 and rises
 }
 
 // Release: after key-off the level falls at the release rate's slope and ends in silence.
@@ -386,6 +388,34 @@ TEST(Ym3812Rhythm, DrumsSoundOnlyInRhythmModeAndHiHatIsNoise) {
   EXPECT_NE(hihat, hihat2);
 }
 
+// The noise register's shortcuts against single steps: a sample's 18 steps at once, and a
+// jump over any number of steps, from registers along the sequence and from odd ones
+// (a single bit at either end, all ones, and the all-zero register that restarts at 1).
+TEST(OplNoise, SampleStepAndJumpAgreeWithSingleSteps) {
+  std::vector<uint32_t> starts = {1, 0x400000, 0x7FFFFF, 0x000100, 0x2AAAAA, 0};
+  uint32_t r = 1;
+  for (int i = 0; i < 5000; i++) r = pc::noise_step(r);
+  starts.push_back(r);
+  for (uint32_t start : starts) {
+    uint32_t stepped = start;
+    uint32_t by_samples = start;
+    for (int n = 1; n <= 300; n++) {
+      for (int k = 0; k < pc::kNoiseStepsPerSample; k++) stepped = pc::noise_step(stepped);
+      by_samples = pc::noise_sample_step(by_samples);
+      ASSERT_EQ(by_samples, stepped) << "start " << start << " after " << n << " samples";
+      ASSERT_EQ(pc::noise_jump(start, uint64_t(n) * pc::kNoiseStepsPerSample), stepped)
+          << "start " << start << " after " << n << " samples";
+    }
+    uint32_t single = start;
+    for (uint64_t n = 0; n < 100; n++, single = pc::noise_step(single))
+      ASSERT_EQ(pc::noise_jump(start, n), single) << "start " << start << " after " << n << " steps";
+  }
+  // The sequence's period is 2^23 - 1: a jump over it comes back, and long jumps compose.
+  EXPECT_EQ(pc::noise_jump(r, (1u << 23) - 1), r);
+  uint64_t a = 123456789012ull, b = 987654321ull;
+  EXPECT_EQ(pc::noise_jump(pc::noise_jump(r, a), b), pc::noise_jump(r, a + b));
+}
+
 // Drums keyed together add about as unrelated noises (their powers add): the snare takes the
 // noise bit and the hi-hat's phase of the sample before the hi-hat's, and the cymbal both phase
 // generators of the sample before, so their signs do not line up with the hi-hat's (here 0.1 and
@@ -561,11 +591,14 @@ TEST(Ym3812Timing, CarrierMultiplierArrivesASampleLaterThanTheModulators) {
       if (change) chip.write(0x20 + heard, 0x22, 0.0);
       return render(chip, 3);
     };
+    // The melodic channels are heard a sample after they are computed: sample 0 of the render
+    // is the one before the write.
     auto same = play(false);
     auto changed = play(true);
-    if (c.carrier) EXPECT_EQ(changed[0], same[0]) << c.name;
-    else EXPECT_NE(changed[0], same[0]) << c.name;
-    EXPECT_NE(changed[1], same[1]) << c.name;
+    EXPECT_EQ(changed[0], same[0]) << c.name;
+    if (c.carrier) EXPECT_EQ(changed[1], same[1]) << c.name;
+    else EXPECT_NE(changed[1], same[1]) << c.name;
+    EXPECT_NE(changed[2], same[2]) << c.name;
   }
 }
 
