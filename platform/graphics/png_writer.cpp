@@ -18,9 +18,9 @@ namespace pc {
 
 namespace {
 
-// zlib's level and strategy: run-length matching finds what a drawing repeats (runs of one
-// colour along a row) at a fraction of the default search's time, and compresses this kind of
-// picture no worse than stb's encoder did.
+// zlib's level and strategy: level 2 compresses a drawing at 4 bits a pixel to less than half
+// of what stb's encoder wrote, in about the time the file writer takes; higher levels make the
+// file a fifth smaller for two or three times the time.
 constexpr int kLevel = 2;
 constexpr int kStrategy = Z_DEFAULT_STRATEGY;
 
@@ -131,9 +131,9 @@ bool encode_indexed(std::vector<uint8_t>& out, const uint8_t* index, int width, 
   return assemble(out, width, height, depth, 3, palette, packed_rows(index, width, height, depth));
 }
 
-// Encodes 0xRRGGBB pixels: with a palette of the colours they use when there are at most
-// 256, else as 8-bit RGB.
-bool encode_rgb(std::vector<uint8_t>& out, const uint32_t* rgb, int width, int height) {
+// Encodes pixels of 3 bytes (R, G, B): with a palette of the colours they use when there are
+// at most 256, else as 8-bit RGB.
+bool encode_rgb(std::vector<uint8_t>& out, const uint8_t* rgb, int width, int height) {
   const size_t n = static_cast<size_t>(width) * height;
   std::vector<uint32_t> palette;
   std::vector<uint8_t> index(n);
@@ -141,7 +141,7 @@ bool encode_rgb(std::vector<uint8_t>& out, const uint32_t* rgb, int width, int h
   uint8_t last_index = 0;
   bool fits = true;
   for (size_t i = 0; i < n && fits; ++i) {
-    const uint32_t c = rgb[i] & 0xFFFFFF;
+    const uint32_t c = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
     if (c != last || palette.empty()) {
       size_t k = 0;
       while (k < palette.size() && palette[k] != c) ++k;
@@ -160,15 +160,7 @@ bool encode_rgb(std::vector<uint8_t>& out, const uint32_t* rgb, int width, int h
   if (fits) return encode_indexed(out, index.data(), width, height, palette);
   const size_t stride = static_cast<size_t>(width) * 3;
   std::vector<uint8_t> rows((stride + 1) * height, 0);
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = &rows[y * (stride + 1) + 1];
-    for (int x = 0; x < width; ++x) {
-      const uint32_t c = rgb[static_cast<size_t>(y) * width + x];
-      row[3 * x] = static_cast<uint8_t>(c >> 16);
-      row[3 * x + 1] = static_cast<uint8_t>(c >> 8);
-      row[3 * x + 2] = static_cast<uint8_t>(c);
-    }
-  }
+  for (int y = 0; y < height; ++y) std::memcpy(&rows[y * (stride + 1) + 1], rgb + y * stride, stride);
   return assemble(out, width, height, 8, 2, {}, rows);
 }
 
@@ -186,13 +178,14 @@ bool write_visual_page_png(const std::string& path, int* error) {
   std::vector<uint32_t> palette(16);
   for (int i = 0; i < 16; ++i) palette[i] = ega_to_rgb(d.palette[i]);
   std::vector<uint8_t> png;
-  const int failure =
-      write_encoded(path, assemble(png, d.width, d.height, 4, 3, palette, page_rows(d.page_memory[d.visual_page], d.width, d.height)), png);
+  const bool encoded =
+      assemble(png, d.width, d.height, 4, 3, palette, page_rows(d.page_memory[d.visual_page], d.width, d.height));
+  const int failure = write_encoded(path, encoded, png);
   if (error) *error = failure;
   return failure == 0;
 }
 
-bool write_rgb_png(const std::string& path, const uint32_t* rgb, int width, int height, int* error) {
+bool write_png_rgb(const std::string& path, const uint8_t* rgb, int width, int height, int* error) {
   std::vector<uint8_t> png;
   const int failure = write_encoded(path, encode_rgb(png, rgb, width, height), png);
   if (error) *error = failure;

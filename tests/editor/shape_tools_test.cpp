@@ -18,7 +18,7 @@
 #include "tests/temp_folder.h"
 #include "mouse/mousertn.h"
 #include "platform/graphics/display.h"
-#include "voq/draw_state.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 namespace {
@@ -32,6 +32,7 @@ class ShapeTools : public EditorTest {
   using EditorTest::move;
   using EditorTest::recorded;
   using EditorTest::SetUp;
+  using EditorTest::tap;
   using EditorTest::up;
   using EditorTest::wait;
   using EditorTest::at_;
@@ -139,14 +140,14 @@ TEST_F(ShapeTools, PointsRecordedForEachTable) {
 }
 
 TEST_F(ShapeTools, PointDrawsThePixelOrTheMarkerInTheMarkerColour) {
-  C_color[0] = 12;
+  voq.drawing.C_color[0] = 12;
   click(200, 100);
   both();
   run_tool(*this, [] { poly_draw(); });
   EXPECT_EQ(pixel(200, 100), 12);
   SetUp();
-  C_color[0] = 5;
-  p_marker[0] = 4;  // square, size 1: corners 4 pixels out
+  voq.drawing.C_color[0] = 5;
+  voq.drawing.p_marker[0] = 4;  // square, size 1: corners 4 pixels out
   click(200, 100);
   both();
   run_tool(*this, [] { poly_draw(); });
@@ -156,7 +157,7 @@ TEST_F(ShapeTools, PointDrawsThePixelOrTheMarkerInTheMarkerColour) {
   EXPECT_EQ(recorded(), "\r\nI#P>200,100:");
   // In XOR mode a marker held still is drawn once, not again on every poll.
   SetUp();
-  p_marker[0] = 4;
+  voq.drawing.p_marker[0] = 4;
   pc::setwritemode(pc::XOR_MODE);
   move(200, 100);
   down(0);
@@ -229,8 +230,54 @@ TEST_F(ShapeTools, LineChainsRecordedForEachTable) {
          t.both();
        },
        "\r\nI#L>100,100,200,150:"},
+      {"taps are clicks",
+       [](ShapeTools& t) {
+         t.tap(50, 50);
+         t.tap(100, 150);
+         t.tap(150, 50);
+         t.both();
+       },
+       "\r\nI#L>50,50,100,150:D>150,50:"},
+      {"a tap of the right button ends the chain",
+       [](ShapeTools& t) {
+         t.tap(50, 50);
+         t.tap(100, 150);
+         t.move(120, 150);
+         pc::script_mouse_button(t.at_, 1, true);
+         pc::script_mouse_button(t.at_, 1, false);
+         t.wait(300);
+         t.tap(10, 10);
+         t.tap(20, 30);
+         t.both();
+       },
+       "\r\nI#L>50,50,100,150:L>10,10,20,30:"},
   };
   run_cases(*this, cases, [] { line_draw(); });
+}
+
+// A tap (press and release together) is a click in every tool.
+TEST_F(ShapeTools, TapsAreClicksInEveryTool) {
+  struct ToolCase {
+    const char* name;
+    std::function<void()> tool;
+    std::vector<std::pair<int, int>> taps;
+    std::string recorded;
+  };
+  const ToolCase cases[] = {
+      {"point", [] { poly_draw(); }, {{30, 40}}, "\r\nI#P>30,40:"},
+      {"line", [] { line_draw(); }, {{50, 50}, {100, 150}}, "\r\nI#L>50,50,100,150:"},
+      {"rectangle", [] { make_rectangle(); }, {{50, 50}, {150, 100}}, "\r\nI#Z>50,50,150,100:"},
+      {"bar", [] { make_bar(0); }, {{50, 50}, {150, 100}}, "\r\nI#B>50,50,150,100,1:"},
+      {"circle", [] { make_ellipse(1); }, {{300, 100}, {330, 100}}, "\r\nI#O>300,100,30:"},
+  };
+  for (const ToolCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    for (auto [x, y] : c.taps) tap(x, y);
+    both();
+    run_tool(*this, c.tool);
+    EXPECT_EQ(recorded(), c.recorded);
+  }
 }
 
 TEST_F(ShapeTools, LineChainAcrossALineClosedByItsFifthCommand) {
@@ -244,7 +291,7 @@ TEST_F(ShapeTools, LineChainAcrossALineClosedByItsFifthCommand) {
 }
 
 TEST_F(ShapeTools, LineSegmentsAreDrawnInTheLineColourAndTheBandIsGone) {
-  C_color[1] = 9;
+  voq.drawing.C_color[1] = 9;
   click(100, 100);
   click(200, 100);
   rest(300, 200);  // a rubber line shown, then erased when the tool leaves
@@ -290,8 +337,8 @@ TEST_F(ShapeTools, RectanglesRecordedForEachTable) {
 }
 
 TEST_F(ShapeTools, RectangleIsFilledUnlessHollow) {
-  C_color[1] = 4;
-  C_color[2] = 6;
+  voq.drawing.C_color[1] = 4;
+  voq.drawing.C_color[2] = 6;
   click(100, 100);
   click(200, 150);
   both();
@@ -299,7 +346,7 @@ TEST_F(ShapeTools, RectangleIsFilledUnlessHollow) {
   EXPECT_EQ(pixel(100, 120), 4);
   EXPECT_EQ(pixel(150, 120), 6);
   SetUp();
-  hollow = 1;
+  voq.drawing.hollow = 1;
   click(100, 100);
   click(200, 150);
   both();
@@ -357,8 +404,8 @@ TEST_F(ShapeTools, ThreeDBarsRecordTheirDepth) {
 }
 
 TEST_F(ShapeTools, BarsAreFilledAndOutlinedInTheLineColour) {
-  C_color[1] = 4;
-  C_color[2] = 6;
+  voq.drawing.C_color[1] = 4;
+  voq.drawing.C_color[2] = 6;
   click(100, 100);
   click(200, 150);
   click(300, 100);
@@ -416,8 +463,8 @@ TEST_F(ShapeTools, CirclesAndOvalsRecordedForEachTable) {
 }
 
 TEST_F(ShapeTools, CirclesAreFilledUnlessHollowAndThin) {
-  C_color[1] = 4;
-  C_color[2] = 6;
+  voq.drawing.C_color[1] = 4;
+  voq.drawing.C_color[2] = 6;
   click(300, 150);
   click(340, 150);
   both();
@@ -427,7 +474,7 @@ TEST_F(ShapeTools, CirclesAreFilledUnlessHollowAndThin) {
   EXPECT_EQ(pixel(300, 150), 6);
   EXPECT_EQ(pixel(320, 150), 6);
   SetUp();
-  hollow = 1;
+  voq.drawing.hollow = 1;
   click(300, 150);
   click(340, 170);
   both();
