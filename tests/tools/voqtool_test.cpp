@@ -265,6 +265,11 @@ std::vector<BadCase> bad_cases() {
   cases.push_back({"edit: Save past the file-size limit", {{"in.voq", kPicture + std::string(3000, ' ')},
                    {"out.voq", "old"}, {"session.script", kLoadAndSave}},
                    {"edit", "session.script", "--console-log", "/dev/null"}, 0, "", {}, 2000});
+  // Save over a file the user may not write leaves it as it was.
+  cases.push_back({"edit: Save over a file the user may not write",
+                   {{"in.voq", kPicture}, {"out.voq", "KEEP"}, {"session.script", kLoadAndSave}},
+                   {"edit", "session.script"}, 0, "", {}});
+  cases.back().read_only = "out.voq";
   // oplrender: a bare register stream.
   const std::string stream = std::string("\x9c\x04", 2) + std::string("\xb0\x32\x00\xff\x64\x00\xb0\x12\x00", 9);
   cases.push_back({"oplrender: directory", {{"d.bin/x", ""}}, {"oplrender", "d.bin"}, 1,
