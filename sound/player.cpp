@@ -9,6 +9,8 @@ namespace voqbrush {
 // The loaded stream (null without an FM board), and how many of its bytes were loaded.
 uint8_t* music_buf = nullptr;
 uint16_t midi_len = 0;
+// The FM card answered at start-up.
+int16_t snd_card = 0;
 // Music buffer and timer service present.
 int16_t midi_mem = 0;
 // Playback enabled.
