@@ -118,7 +118,7 @@ static void give_back_machine() {
   if (midi_mem) {
     music_buf = nullptr;
     midi_mem = 0;
-    Clk_uninstall();
+    fm::Clk_uninstall();
   }
   if (breaks_taken) {
     pc::setvect(0x1B, old_break);
@@ -158,11 +158,8 @@ void start_up(const char* file) {
   voq_mouse_ready();
   report_recovery_file();
   // A file named on the command line is loaded as "Load" loads it (the original ignored its
-  // command line).
-  if (file) {
-    if (load_named_file(file)) note_buffer_in_file();
-    else std::fprintf(stderr, "voqbrush: cannot open %s\n", file);
-  }
+  // command line), with the same messages on the screen and on standard error.
+  if (file && load_named_file(file)) note_buffer_in_file();
 }
 
 void wait_for_song() {
@@ -176,6 +173,9 @@ void voqbrush_main(const char* file) {
   pc::host_set_close_hook(close_program);
   start_up(file);
   do_menu();
+  // A quit with commands not saved keeps them in a recovery file, as every other way out
+  // does (the original lost them).
+  write_recovery_file();
   wait_for_song();
   shut_down();
   pc::dos_exit(0);

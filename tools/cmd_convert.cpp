@@ -7,8 +7,6 @@
 #include <cstring>
 #include <string>
 
-#define FM_NS fmconv
-
 #include "converter/fmconv.h"
 #include "fm/timer.h"
 #include "platform/machine/machine.h"
@@ -21,7 +19,7 @@ namespace {
 // that the progress display sees every change of the song's position, as a program polling
 // the keyboard would, without thousands of polls a tick.
 void wait_for_next_call() {
-  uint64_t ticks = fmconv::SOUNDDELAY ? fmconv::SOUNDDELAY : 1;
+  uint64_t ticks = fm::SOUNDDELAY ? fm::SOUNDDELAY : 1;
   pc::machine_wait_cycles(ticks * pc::machine_timer_divisor());
 }
 
@@ -30,14 +28,18 @@ int run_convert(const Args& args) {
   int nfiles = 0;
   std::string out;
   int mode = 1;
+  bool options_end = false;
   for (size_t i = 0; i < args.size(); i++) {
     const std::string& a = args[i];
-    if (a == "-o" && i + 1 < args.size()) {
+    if (options_end || (!a.empty() && a[0] != '-')) {
+      if (nfiles == 2) return usage_error("convert");
+      files[nfiles++] = a;
+    } else if (a == "--") {
+      options_end = true;
+    } else if (a == "-o" && i + 1 < args.size()) {
       out = args[++i];
     } else if (a == "--mode" && i + 1 < args.size() && (args[i + 1] == "0" || args[i + 1] == "1")) {
       mode = args[++i] == "0" ? 0 : 1;
-    } else if (!a.empty() && a[0] != '-' && nfiles < 2) {
-      files[nfiles++] = a;
     } else {
       return usage_error("convert");
     }

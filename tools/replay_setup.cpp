@@ -128,6 +128,17 @@ bool parse_replay_args(const Args& args, ReplayArgs& replay, std::initializer_li
   return !replay.file.empty();
 }
 
+// The fastest line speed taken, in bits per second (far above any modem's).
+constexpr unsigned long kMaxBaud = 10000000;
+
+bool parse_baud(const std::string& s, uint32_t* baud) {
+  if (s.empty() || s.size() > 8 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+  unsigned long v = std::strtoul(s.c_str(), nullptr, 10);
+  if (v > kMaxBaud) return false;
+  *baud = static_cast<uint32_t>(v);
+  return true;
+}
+
 bool check_replay_input(const char* command, const std::string& file) {
   struct stat st;
   int error = stat(file.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
@@ -188,6 +199,9 @@ bool start_headless_replay(const char* command, const ReplayArgs& replay, pc::Ad
   errno = 0;
   if (!voqbrush::voq_load_file(replay.file.c_str())) {
     int error = errno ? errno : EIO;
+    // A read cut short by a signal (a pipe that nobody writes, and a SIGTERM) is not the file's
+    // fault: the program ends as the signal asks, with 128 + its number.
+    if (error == EINTR && pc::host_pending_signal()) pc::host_serve_close();
     std::fprintf(stderr, "voqtool %s: cannot read %s: %s\n", command, replay.file.c_str(), std::strerror(error));
     return false;
   }

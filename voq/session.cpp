@@ -32,13 +32,13 @@ static void music_present(bool card) {
   midi_len = 0;
   qzx = 0;
   msRunning = 0;
-  if (card) Clk_install();
+  if (card) fm::Clk_install(TimeOut);
 }
 
 bool voq_sound_setup() {
   // Each call resets the chip and tests for the board; only the second answer is used.
-  SoundColdInit(0x388);
-  const bool card = SoundColdInit(0x388) != 0;
+  fm::SoundColdInit(0x388);
+  const bool card = fm::SoundColdInit(0x388) != 0;
   music_present(card);
   return card;
 }

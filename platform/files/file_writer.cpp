@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@ struct FileWrite {
   FILE* stream = nullptr;
   int error = 0;         // the first error met while writing
   pid_t owner = 0;       // the process that made it (a forked child leaves it alone)
+  bool claim = false;    // the target is a name to take, never a file to replace
 };
 
 namespace {
@@ -86,6 +88,16 @@ int create_temp(const std::string& target, const struct stat* old, std::string* 
   return -1;
 }
 
+// Notes a write under way, for the clean-up of a program that is stopped.
+void remember(FileWrite* w) {
+  std::lock_guard<std::mutex> hold(open_writes_lock);
+  if (!cleanup_registered) {
+    cleanup_registered = true;
+    std::atexit(file_write_abandon_all);
+  }
+  open_writes.push_back(w);
+}
+
 void forget(FileWrite* w) {
   std::lock_guard<std::mutex> hold(open_writes_lock);
   open_writes.erase(std::remove(open_writes.begin(), open_writes.end(), w), open_writes.end());
@@ -113,9 +125,41 @@ int write_all(int fd, const uint8_t* data, size_t size, size_t* written) {
   return 0;
 }
 
-}  // namespace
+// Whether the user may write the existing file at target, as cp and the shell ask before they
+// write over a file: 0, or the errno that refuses it (root may write any file, as with cp).
+int may_replace(const std::string& target) {
+  return faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
 
-FileWrite* file_write_begin(const std::string& path, int* error) {
+// Opens the existing file for writing it over in place, its old bytes still there; -1 with
+// errno set. When the new content's size is known and the file system cannot hold it once the
+// old bytes are gone, the write is refused (ENOSPC) and the old bytes stay; else the file is
+// emptied, ready for the new content.
+int open_in_place(const std::string& target, const struct stat& old, long long size) {
+  int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct statvfs vfs;
+  if (size >= 0 && fstatvfs(fd, &vfs) == 0 && vfs.f_frsize > 0) {
+    const unsigned long long block = vfs.f_frsize;
+    const unsigned long long needed = (static_cast<unsigned long long>(size) + block - 1) / block;
+    const unsigned long long freed = static_cast<unsigned long long>(old.st_blocks) * 512 / block;
+    if (needed > static_cast<unsigned long long>(vfs.f_bavail) + freed) {
+      close(fd);
+      errno = ENOSPC;
+      return -1;
+    }
+  }
+  if (ftruncate(fd, 0) != 0) {
+    int e = errno;
+    close(fd);
+    errno = e;
+    return -1;
+  }
+  return fd;
+}
+
+// Starts a write; size is the whole content's length when it is known in advance, else -1.
+FileWrite* begin_write(const std::string& path, long long size, int* error) {
   *error = 0;
   if (path.empty()) {
     *error = ENOENT;
@@ -131,6 +175,10 @@ FileWrite* file_write_begin(const std::string& path, int* error) {
     delete w;
     return nullptr;
   }
+  if (exists && S_ISREG(st.st_mode) && (*error = may_replace(w->target)) != 0) {
+    delete w;
+    return nullptr;
+  }
   if (exists && !S_ISREG(st.st_mode)) {
     // A device or a pipe (/dev/null, /dev/stdout) is written as it is: renaming a new file onto
     // it would replace the device itself.
@@ -141,7 +189,10 @@ FileWrite* file_write_begin(const std::string& path, int* error) {
       int temp_error = errno;
       w->temp.clear();
       // The directory takes no new file, but the file itself may be writable.
-      if (exists) w->fd = open(w->target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+      if (exists) {
+        w->fd = open_in_place(w->target, st, size);
+        if (w->fd < 0 && errno == ENOSPC) temp_error = ENOSPC;
+      }
       if (w->fd < 0) errno = temp_error;
     }
   }
@@ -150,13 +201,14 @@ FileWrite* file_write_begin(const std::string& path, int* error) {
     delete w;
     return nullptr;
   }
-  std::lock_guard<std::mutex> hold(open_writes_lock);
-  if (!cleanup_registered) {
-    cleanup_registered = true;
-    std::atexit(file_write_abandon_all);
-  }
-  open_writes.push_back(w);
+  remember(w);
   return w;
+}
+
+}  // namespace
+
+FileWrite* file_write_begin(const std::string& path, int* error, long long size) {
+  return begin_write(path, size, error);
 }
 
 FILE* file_write_stream(FileWrite* w) {
@@ -181,7 +233,14 @@ int file_write_finish(FileWrite* w) {
   if (closed != 0 && !error) error = errno ? errno : EIO;
   w->stream = nullptr;
   w->fd = -1;
-  if (!error && !w->temp.empty() && rename(w->temp.c_str(), w->target.c_str()) != 0) error = errno;
+  if (!error && !w->temp.empty()) {
+    // A claim links the finished file to its name: link(2) fails where the name is taken,
+    // where rename would replace what is there. The temporary name then goes.
+    if (w->claim ? link(w->temp.c_str(), w->target.c_str()) != 0 : rename(w->temp.c_str(), w->target.c_str()) != 0)
+      error = errno;
+    else if (w->claim)
+      unlink(w->temp.c_str());
+  }
   if (error && !w->temp.empty()) unlink(w->temp.c_str());
   delete w;
   return error;
@@ -204,11 +263,54 @@ void file_write_abandon_all() {
 
 FileWriteResult write_whole_file(const std::string& path, const void* data, size_t size) {
   FileWriteResult result;
-  FileWrite* w = file_write_begin(path, &result.error);
+  FileWrite* w = begin_write(path, static_cast<long long>(size), &result.error);
   if (!w) return result;
   result.opened = true;
   w->error = write_all(w->fd, static_cast<const uint8_t*>(data), size, &result.written);
   result.error = file_write_finish(w);
+  return result;
+}
+
+// Writes the bytes into a file made under path by an exclusive create, for a file system
+// without hard links; the file goes again if the write fails (this call made it).
+static FileWriteResult create_exclusively(const std::string& path, const void* data, size_t size) {
+  FileWriteResult result;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    result.error = errno;
+    return result;
+  }
+  result.opened = true;
+  result.error = write_all(fd, static_cast<const uint8_t*>(data), size, &result.written);
+  if (!result.error && fsync(fd) != 0 && errno != EINVAL) result.error = errno;
+  if (close(fd) != 0 && !result.error) result.error = errno;
+  if (result.error) unlink(path.c_str());
+  return result;
+}
+
+FileWriteResult write_new_file(const std::string& path, const void* data, size_t size) {
+  FileWriteResult result;
+  if (path.empty()) {
+    result.error = ENOENT;
+    return result;
+  }
+  auto* w = new FileWrite;
+  w->owner = getpid();
+  w->target = path;  // a link under the name is a taken name: it is not followed
+  w->claim = true;
+  w->fd = create_temp(path, nullptr, &w->temp);
+  if (w->fd < 0) {
+    result.error = errno;
+    delete w;
+    return result;
+  }
+  remember(w);
+  result.opened = true;
+  w->error = write_all(w->fd, static_cast<const uint8_t*>(data), size, &result.written);
+  result.error = file_write_finish(w);
+  // The file system makes no hard links (FAT, some network shares).
+  if (result.error == EPERM || result.error == EOPNOTSUPP || result.error == ENOSYS)
+    return create_exclusively(path, data, size);
   return result;
 }
 
@@ -219,6 +321,9 @@ int file_write_check(const std::string& path) {
   bool exists = stat(target.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) return EISDIR;
   if (exists && !S_ISREG(st.st_mode)) return access(target.c_str(), W_OK) == 0 ? 0 : errno;
+  if (exists) {
+    if (int refused = may_replace(target)) return refused;
+  }
   std::string temp;
   int fd = create_temp(target, exists ? &st : nullptr, &temp);
   if (fd >= 0) {

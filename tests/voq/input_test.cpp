@@ -56,7 +56,7 @@ TEST_F(VoqTest, OnlyTheLastInputOfAGroupIsWritten) {
 }
 
 TEST_F(VoqTest, ExtendedKeyArrivesAsTwoKeys) {
-  pc::script_key(pc::ms_cycles(10), 0x40000052 /* SDLK_UP */);
+  pc::script_key(pc::ms_cycles(10), pc::KeyPress{pc::kKeyUp, true});
   type_later("\r");
   EXPECT_EQ(trace("I#<>0,1,0:"), "cmd < 0 1 0\nout 48\n");  // the scan code 0x48, 'H'
 }
@@ -92,8 +92,8 @@ TEST_F(VoqTest, ZoneChoiceWithCursorKeys) {
   start(pc::Adapter::VGA);
   replay("I#X>4,0,300,80,340,120,3,one:X>4,1,0,0,50,50,3,two:");
   for (int i = 0; i < 30; ++i) {
-    pc::script_key(pc::ms_cycles(10 + i), 0x40000052);  // up
-    pc::script_key(pc::ms_cycles(10 + i), 0x40000050);  // left
+    pc::script_key(pc::ms_cycles(10 + i), pc::KeyPress{pc::kKeyUp, true});
+    pc::script_key(pc::ms_cycles(10 + i), pc::KeyPress{pc::kKeyLeft, true});
   }
   pc::script_type(pc::ms_cycles(50), "\r");
   EXPECT_EQ(trace("I#<>0,2,1:"), "cmd < 0 2 1\nout " + hex("two") + "\n");
@@ -108,7 +108,7 @@ TEST_F(VoqTest, ZoneChoiceOutsideEveryZone) {
   start(pc::Adapter::VGA);
   replay("I#X>4,9998:X>4,0,318,104,318,104,2,lo:");
   type_later("\r");                                // at (318, 98): outside
-  pc::script_key(pc::ms_cycles(20), 0x40000051);   // down: (318, 104)
+  pc::script_key(pc::ms_cycles(20), pc::KeyPress{pc::kKeyDown, true});  // down: (318, 104)
   pc::script_type(pc::ms_cycles(30), "\r");
   EXPECT_EQ(trace("I#<>0,2,1:"), "out 07\ncmd < 0 2 1\nout " + hex("lo") + "\n");
 }

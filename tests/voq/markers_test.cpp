@@ -142,18 +142,18 @@ TEST_F(VoqTest, UserPatternFillsWithItsBits) {
 TEST_F(VoqTest, CursorKeys) {
   EXPECT_EQ(vq_arrows(), 0);
   struct Case {
-    int sdl_key;
+    uint8_t key;  // the PC key's make code; 0: the letter a, typed
     int16_t code;
   };
-  const Case cases[] = {{0x40000052, 1}, {0x40000051, 2}, {0x4000004F, 3}, {0x40000050, 4},
-                        {13, 5},         {0x4000003A, 0}, {'a', 0}};
+  const Case cases[] = {{pc::kKeyUp, 1},    {pc::kKeyDown, 2}, {pc::kKeyRight, 3}, {pc::kKeyLeft, 4},
+                        {pc::kKeyEnter, 5}, {pc::kKeyF1, 0},   {0, 0}};
   uint64_t at = pc::machine_cycles() + 10;
   for (const Case& c : cases) {
-    if (c.sdl_key == 'a') pc::script_type(at, "a");
-    else pc::script_key(at, c.sdl_key);
+    if (c.key == 0) pc::script_type(at, "a");
+    else pc::script_key(at, pc::KeyPress{c.key, c.key != pc::kKeyEnter && c.key != pc::kKeyF1});
     pc::machine_wait_cycles(20);
     while (!pc::kbhit()) pc::machine_wait_cycles(100);
-    EXPECT_EQ(vq_arrows(), c.code) << std::hex << c.sdl_key;
+    EXPECT_EQ(vq_arrows(), c.code) << std::hex << int(c.key);
     EXPECT_FALSE(pc::kbhit());  // an extended key's two bytes are both taken
     at = pc::machine_cycles() + 10;
   }
