@@ -143,6 +143,17 @@ TEST_F(EditRunner, ARecoveryFileIsNeverOverwritten) {
   EXPECT_NE(err_.find("voqbrush-recovered-2.voq holds commands recovered"), std::string::npos) << err_;
 }
 
+// The script's first action comes when the menu is up, however long the start-up takes: a
+// click at the very start is not lost.
+TEST_F(EditRunner, AClickAtTheStartReachesTheMenu) {
+  for (const char* options : {"", "--no-fm"}) {  // without a card the start-up says so for a second
+    put("in.voq", kPicture);
+    fs::remove(path("out.voq"));
+    EXPECT_EQ(edit(kLoad + "click 100 35\ntype \"out.voq\\r\"\n" + kQuit, options), 0) << options << ": " << err_;
+    EXPECT_EQ(get("out.voq"), kPicture) << options;
+  }
+}
+
 // A confirmed Quit keeps commands not saved in a recovery file, as every other way out does.
 TEST_F(EditRunner, QuitWithUnsavedCommandsWritesTheRecoveryFile) {
   struct Case {
