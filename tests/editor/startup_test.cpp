@@ -20,7 +20,7 @@
 #include "platform/machine/ports.h"
 #include "sound/player.h"
 #include "tests/temp_folder.h"
-#include "voq/draw_state.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 namespace {
@@ -48,13 +48,13 @@ TEST_F(StartUp, AcceptedAdaptersStartIn640x350) {
   for (Case c : {Case{"VGA", pc::Adapter::VGA, pc::VGA}, Case{"EGA with 256 KB", pc::Adapter::EGA256, pc::EGA}}) {
     boot(c.adapter);
     start_up(nullptr);
-    EXPECT_EQ(graphdriver, c.driver) << c.what;
+    EXPECT_EQ(voq.screen.graphdriver, c.driver) << c.what;
     EXPECT_EQ(pc::getgraphmode(), 1) << c.what;
     EXPECT_EQ(pc::getmaxy(), 349) << c.what;
-    EXPECT_EQ(VOQ_rez, 2) << c.what;
+    EXPECT_EQ(voq.screen.VOQ_rez, 2) << c.what;
     EXPECT_EQ(pc::getbkcolor(), 0) << c.what;
     EXPECT_EQ(pc::getcolor(), 8) << c.what;
-    EXPECT_NE(blitbuff, nullptr) << c.what;
+    EXPECT_NE(voq.screen.blitbuff, nullptr) << c.what;
     EXPECT_EQ(snd_card, 1) << c.what;
     EXPECT_EQ(midi_mem, 1) << c.what;
     EXPECT_EQ(midi_on, 1) << c.what;
@@ -79,7 +79,7 @@ TEST_F(StartUp, WithoutAnFmCardItSaysSoAndRunsWithoutMusic) {
   EXPECT_EQ(midi_mem, 0);
   EXPECT_EQ(midi_on, 0);
   EXPECT_EQ(music_buf, nullptr);
-  EXPECT_EQ(VOQ_rez, 2);
+  EXPECT_EQ(voq.screen.VOQ_rez, 2);
   shut_down();
 }
 
@@ -242,8 +242,8 @@ TEST_F(StartUp, BreakHandlersAreTheProgramsUntilShutdownGivesEverythingBack) {
   EXPECT_NE(pc::getvect(0x23), dos_ctrlc);
   EXPECT_EQ(pc::getvect(0x1B), pc::getvect(0x23));  // one do-nothing handler for both
   EXPECT_EQ(pc::getcbrk(), 0);
-  EXPECT_EQ(pc::getvect(8), CLKINT);
-  SetClkRate(1193);
+  EXPECT_EQ(pc::getvect(8), fm::CLKINT);
+  fm::SetClkRate(1193);
   shut_down();
   EXPECT_EQ(pc::getvect(0x1B), dos_break);
   EXPECT_EQ(pc::getvect(0x23), dos_ctrlc);
