@@ -173,7 +173,9 @@ bool start(const BatchItem& item, size_t index, const std::vector<Running>& runn
 
 }  // namespace
 
-int run_batch(const char* command, const std::vector<BatchItem>& items, int jobs, int (*one)(const BatchItem&)) {
+// Runs the items, up to `jobs` at a time.
+static int run_batch(const char* command, const std::vector<BatchItem>& items, int jobs,
+                     int (*one)(const BatchItem&)) {
   Progress progress{isatty(STDERR_FILENO) == 1, items.size()};
   bool any_failed = false;
   auto fail = [&](const std::string& line) {
@@ -246,6 +248,20 @@ int run_batch(const char* command, const std::vector<BatchItem>& items, int jobs
   }
   if (progress.shown) std::fputs("\n", stderr);
   return any_failed ? 1 : 0;
+}
+
+int run_many(const char* command, const SplitArgs& split, const char* ext, int (*one)(const BatchItem&)) {
+  if (!split.outdir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(split.outdir, ec);
+    if (ec) {
+      std::fprintf(stderr, "voqtool %s: cannot make %s: %s\n", command, split.outdir.c_str(), ec.message().c_str());
+      return 1;
+    }
+  }
+  std::vector<BatchItem> items;
+  for (const std::string& f : split.files) items.push_back({f, batch_output(f, split.outdir, ext), split.options});
+  return run_batch(command, items, split.jobs ? split.jobs : default_jobs(), one);
 }
 
 }  // namespace voqtool

@@ -3,9 +3,7 @@
 // the .thumbnailer entry), or a square cut from its middle (the program's icons).
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "platform/graphics/display.h"
@@ -82,10 +80,7 @@ int thumbnail_one(const std::string& file, const std::string& out, const Args& o
   return write_thumbnail();
 }
 
-// The options every file of a batch gets.
-Args batchOptions;
-
-int thumbnail_item(const BatchItem& item) { return thumbnail_one(item.input, item.output, batchOptions); }
+int thumbnail_item(const BatchItem& item) { return thumbnail_one(item.input, item.output, item.options); }
 
 int run_thumbnail(const Args& args) {
   SplitArgs split;
@@ -100,16 +95,7 @@ int run_thumbnail(const Args& args) {
   int checked_size = 0;
   for (size_t i = 0; i + 1 < split.options.size(); ++i)
     if (split.options[i] == "--size" && !parse_size(split.options[i + 1], &checked_size)) return usage_error("thumbnail");
-  std::error_code ec;
-  std::filesystem::create_directories(split.outdir, ec);
-  if (ec) {
-    std::fprintf(stderr, "voqtool thumbnail: cannot make %s: %s\n", split.outdir.c_str(), ec.message().c_str());
-    return 1;
-  }
-  std::vector<BatchItem> items;
-  for (const std::string& f : split.files) items.push_back({f, batch_output(f, split.outdir, ".png")});
-  batchOptions = split.options;
-  return run_batch("thumbnail", items, split.jobs ? split.jobs : default_jobs(), thumbnail_item);
+  return run_many("thumbnail", split, ".png", thumbnail_item);
 }
 
 std::string help() {

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/files/run_program.h"
-#include "tests/temp_folder.h"
+#include "tests/tools/tool_folder.h"
 #include "tools/image_scale.h"
 
 namespace {
@@ -34,19 +33,7 @@ Image read_png(const fs::path& path) {
   return img;
 }
 
-class Thumbnail : public testing::Test {
- protected:
-  TempFolder folder{"thumbnail_test"};
-  void put(const std::string& name, const std::string& bytes) {
-    std::ofstream(folder.path / name, std::ios::binary) << bytes;
-  }
-  testrun::Result tool(std::vector<std::string> args) {
-    args.insert(args.begin(), VOQTOOL_PATH);
-    testrun::Options opt;
-    opt.dir = folder.path.string();
-    return testrun::run(args, opt);
-  }
-};
+using Thumbnail = ToolFolder;
 
 // Left half red, right half blue, in the 640x350 mode the replay starts in.
 const std::string kHalves = "I#C>2,4:B>0,0,319,349,0:C>2,1:B>320,0,639,349,0:";
