@@ -18,13 +18,15 @@
 
 namespace voqtool {
 
-const char* const kBatchHelp =
-    "  --outdir DIR       with many files: write the outputs into DIR (made if missing), each\n"
-    "                     named after its input. Default: beside each input.\n"
-    "  -j N               with many files: render N files at once, each in a process of its\n"
-    "                     own. Default: one per core. A progress bar shows on a terminal; each\n"
-    "                     file that fails is reported with its name, the others are still done,\n"
-    "                     and the status is 1 if any failed.\n";
+std::string batch_help(bool outdir_needed) {
+  return std::string("  --outdir DIR       with many files: write the outputs into DIR (made if missing), each\n"
+                     "                     named after its input.") +
+         (outdir_needed ? " Needed with many files.\n" : " Default: beside each input.\n") +
+         "  -j N               with many files: do N files at once, each in a process of its own.\n"
+         "                     Default: one per core. A progress bar shows on a terminal; each\n"
+         "                     file that fails is reported with its name, the others are still\n"
+         "                     done, and the status is 1 if any failed.\n";
+}
 
 // The largest -j taken.
 constexpr int kMaxJobs = 1024;

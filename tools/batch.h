@@ -26,8 +26,9 @@ bool split_args(const Args& args, std::initializer_list<const char*> value_optio
 // The number of processes that run at once by default: one per core the process may use.
 int default_jobs();
 
-// The -j and --outdir lines for the subcommands' help.
-extern const char* const kBatchHelp;
+// The --outdir and -j lines for the subcommands' help; `outdir_needed`: many files need
+// --outdir (their outputs cannot go beside them).
+std::string batch_help(bool outdir_needed);
 
 // One file of a batch: what it is given.
 struct BatchItem {

@@ -120,7 +120,7 @@ std::string help() {
          "\n"
          "Many files: voqtool thumbnail A.voq B.voq ... --outdir DIR [-j N] writes DIR/A.png,\n"
          "DIR/B.png, ...\n" +
-         std::string(kBatchHelp) + "\n" + replay_help;
+         batch_help(true) + "\n" + replay_help;
 }
 
 const Registration reg({"thumbnail",
