@@ -336,7 +336,8 @@ int run_record(const Args& args) {
   type_keys_and_enters(replay.keys);
   voqbrush::line_speed_set(baud);
   rec.progress = isatty(2);
-  rec.started = rec.last_progress = std::chrono::steady_clock::now();
+  rec.started = std::chrono::steady_clock::now();
+  rec.last_progress = rec.started - kProgressInterval;  // the line shows from the start
   pc::machine_set_time_watch(watch_time);
   voqbrush::display_file();
 
