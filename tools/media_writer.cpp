@@ -218,7 +218,12 @@ int64_t seek_bytes(void* opaque, int64_t offset, int whence) {
   if (whence & AVSEEK_SIZE) return s->size;
   whence &= ~AVSEEK_FORCE;
   int64_t to = whence == SEEK_SET ? offset : whence == SEEK_CUR ? s->position + offset : s->size + offset;
-  if (to < 0 || fseeko(s->stream, static_cast<off_t>(to), SEEK_SET) != 0) return AVERROR(errno ? errno : EINVAL);
+  if (to < 0) return AVERROR(EINVAL);
+  // A seek writes out what the stream holds first: its failure is the write's.
+  if (fseeko(s->stream, static_cast<off_t>(to), SEEK_SET) != 0) {
+    s->io_errno = errno ? errno : EIO;
+    return AVERROR(s->io_errno);
+  }
   s->position = to;
   return to;
 }
@@ -290,7 +295,7 @@ static AVCodecContext* open_video(const State* s, std::string& why) {
     if (m.kind == MediaKind::WebM) {
       // Constant quality, tuned for flat drawn pictures, at the encoder's quickest pace.
       c->bit_rate = 0;
-      av_dict_set(&opts, "crf", "32", 0);
+      av_dict_set(&opts, "crf", "40", 0);
       av_dict_set(&opts, "deadline", "realtime", 0);
       av_dict_set(&opts, "cpu-used", "8", 0);
       av_dict_set(&opts, "tune-content", "screen", 0);
