@@ -8,7 +8,6 @@
 #include <string>
 
 #include "buffer/cmd_buffer.h"
-#include "editor/file_dialogs.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/speaker.h"
 #include "platform/host/host.h"
@@ -67,7 +66,7 @@ int run_wav(const Args& args) {
   pc::host_set_close_hook(pc::CloseHook(answer_close));
   install_quiet_break_handlers();
   voqbrush::voq_session_start(true);
-  voqbrush::load_named_file(replay.file.c_str());
+  voqbrush::voq_load_file(replay.file.c_str());
   type_keys_and_enters(replay.keys);
   int error = 0;
   if (!pc::audio_open_wav(output, &error)) {
