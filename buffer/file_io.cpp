@@ -1,27 +1,12 @@
-// Loading and saving the command buffer. Messages go to the console of the graphics screen.
+// Loading and saving the command buffer's bytes.
 #include "buffer/file_io.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "buffer/cmd_buffer.h"
-#include "platform/files/file_writer.h"
-#include "platform/machine/dos.h"
-#include "voq/trace.h"
 
 namespace voqbrush {
-
-static void say(const char* s) {
-  while (*s) voq_putchar(static_cast<unsigned char>(*s++));
-}
-
-// Reads a file name into `name` (128 bytes): at most 127 characters are kept, the rest of a
-// longer line is dropped.
-static void ask_name(const char* prompt, char name[128]) {
-  say(prompt);
-  pc::cgets_line(name);
-  name[127] = 0;
-}
 
 // The bytes of a load until the whole file has been read: a read that fails part-way leaves
 // the command buffer as it was.
@@ -39,56 +24,18 @@ long load_buffer_bytes(const char* name) {
   return static_cast<long>(n);
 }
 
-bool load_named_file(const char* name) {
-  long n = load_buffer_bytes(name);
-  // A name that opens but cannot be read (a directory, which DOS would not open at all)
-  // is reported like one that cannot be opened, and the drawing in the buffer stays.
-  if (n < 0) {
-    say("\n\n\rError opening file");
-    return false;
-  }
+long load_buffer_file(const char* name) {
+  const long n = load_buffer_bytes(name);
   // A file whose last line the recorder did not close (with a command's ':' or a text's '@')
   // has no group open that the next command could continue: it opens a new line.
-  if (n == 0 || (filebuffer[n - 1] != ':' && filebuffer[n - 1] != '@')) cmd_count = 0;
-  if (end_of_buffer > kFileMaxBytes) say("\n\n\rREAD Error file exceeds buffer!");
-  if (end_of_buffer == 0) say("\n\n\rREAD Error 0 bytes loaded!");
-  return true;
+  if (n == 0 || (n > 0 && filebuffer[n - 1] != ':' && filebuffer[n - 1] != '@')) cmd_count = 0;
+  return n;
 }
 
-bool read_file() {
-  char name[128];
-  ask_name("\n\rEnter Filename to load -> ", name);
-  return load_named_file(name);
-}
-
-// The message of a save that cannot open its file, left on screen for 3 seconds.
-static void save_open_error() {
-  say("\n\n\rError opening file");
-  pc::delay(3000);
-}
-
-bool save_named_file(const char* name) {
+pc::FileWriteResult save_buffer_bytes(const char* name) {
   // The bytes go to a new file beside the target, which replaces the target only once every
   // byte is written: a failed save leaves the file that was there as it was.
-  pc::FileWriteResult r = pc::write_whole_file(name, filebuffer, end_of_buffer);
-  if (!r.opened) {
-    save_open_error();
-    return false;
-  }
-  if (!r.ok()) {
-    // A short write (a full disk) is reported like the other write errors.
-    say(r.written == 0 ? "\n\n\rWRITE Error 0 bytes saved!" : "\n\n\rWRITE Error file not fully saved!");
-    return false;
-  }
-  if (r.written > kFileMaxBytes) say("\n\n\rWRITE Error file exceeds buffer!");
-  if (r.written == 0) say("\n\n\rWRITE Error 0 bytes saved!");
-  return true;
-}
-
-bool write_file() {
-  char name[128];
-  ask_name("\n\rEnter Filename to save -> ", name);
-  return save_named_file(name);
+  return pc::write_whole_file(name, filebuffer, end_of_buffer);
 }
 
 }  // namespace voqbrush

@@ -24,8 +24,6 @@ static int16_t rad2;
 // Start and end angle in degrees (0 at three o'clock, counter-clockwise).
 static int16_t nang1, nang2;
 
-enum { kEsc = 27 };
-
 // Draws the arc with the current values: circular for tr 1, elliptical for tr 2.
 static void draw_arc(int16_t tr) {
   if (tr == 2)
@@ -48,10 +46,10 @@ static int steer_angles(int16_t tr, int16_t* band_color) {
     // The pointer goes back to the left edge only after its x has been read, so the angle of
     // this pass can be above 360, as the original recorded it.
     if (x > 360) pos_mouse(0, 0);
-    if (b == 2) {
+    if (b == kRightButton) {
       end_angle = !end_angle;
       int rx, ry;
-      while (b == 2) get_status(&b, &rx, &ry);
+      while (b == kRightButton) get_status(&b, &rx, &ry);
     }
     (end_angle ? nang2 : nang1) = static_cast<int16_t>(x);
     *band_color = static_cast<int16_t>((*band_color + 1) % 16);
@@ -61,12 +59,12 @@ static int steer_angles(int16_t tr, int16_t* band_color) {
     // the pass of a left or both-button press also takes its x as the angle, as the original's
     // last pass did.
     draw_arc(tr);
-    const bool ended = b == 1 || b == 3;
+    const bool ended = b == kLeftButton || b == kBothButtons;
     if (!ended) wait_pointer_move(&b, &x, &y);
     draw_arc(tr);
     if (ended) break;
   }
-  while (b == 1) get_status(&b, &x, &y);
+  while (b == kLeftButton) get_status(&b, &x, &y);
   return b;
 }
 
@@ -84,7 +82,7 @@ static bool place_arc(int16_t tr, int16_t* band_color) {
   pc::setlinestyle(pc::SOLID_LINE, 0, pc::NORM_WIDTH);
   pc::setcolor(C_color[1]);
   hide_cursor();
-  if (b != 3) {
+  if (b != kBothButtons) {
     draw_arc(tr);
     if (tr == 2)
       cmd_store('J', cx, cy, rada, rad2, nang1, nang2);
@@ -108,12 +106,12 @@ void make_arc(int16_t tr) {
     get_status(&b, &x, &y);
     parc[0] = parc[2] = static_cast<int16_t>(x);
     parc[1] = parc[3] = static_cast<int16_t>(y);
-    if (pc::kbhit() && pc::getch() == kEsc) mouse_init();
+    if (pc::kbhit() && pc::getch() == kEscKey) mouse_init();
     switch (b) {
       case 0:
         if (!armed) show_cursor();
         break;
-      case 1:
+      case kLeftButton:
         hide_cursor();
         if (!armed) {
           // The first left click only arms the tool: the centre is the next click.
@@ -127,10 +125,10 @@ void make_arc(int16_t tr) {
           show_cursor();
         }
         break;
-      case 2:
+      case kRightButton:
         armed = false;
         break;
-      case 3:
+      case kBothButtons:
         return;
       default:
         break;

@@ -16,8 +16,6 @@
 
 namespace voqbrush {
 
-enum { kEsc = 27 };
-
 // Line input of a dialog: at most 127 characters and the terminating zero.
 static char answer[128];
 
@@ -48,13 +46,13 @@ static int swatch_click(bool esc_recovery) {
   show_cursor();
   do {
     get_status(&b, &x, &y);
-    if (esc_recovery && pc::kbhit() && pc::getch() == kEsc) {
+    if (esc_recovery && pc::kbhit() && pc::getch() == kEscKey) {
       mouse_init();
       show_cursor();
     }
-  } while (b == 0 || b == 2 || b == 3);
+  } while (b == 0 || b == kRightButton || b == kBothButtons);
   const int n = (x - 7) / 39;  // truncates toward zero
-  while (b == 1) {
+  while (b == kLeftButton) {
     int rx, ry;
     get_status(&b, &rx, &ry);
   }
@@ -142,18 +140,18 @@ void fill_pattern_dialog() {
   pc::printf("Click on the Fill Pattern you want.");
   show_cursor();
   do get_status(&b, &x, &y);
-  while (b == 1);
+  while (b == kLeftButton);
   for (;;) {
     get_status(&b, &x, &y);
     // A press in the gap right of a box chooses that box.
-    if (b == 1 && y > 199 && y < 251 && x < 618) {
+    if (b == kLeftButton && y > 199 && y < 251 && x < 618) {
       fill_pattern_num = static_cast<int16_t>(x / 26);
       set_fill();
       cmd_store('A', fill_pattern_num);
       return;
     }
     if (pc::kbhit()) {
-      if (pc::getch() == kEsc) mouse_init();
+      if (pc::getch() == kEscKey) mouse_init();
       fill_pattern_num = saved;
       set_fill();
       return;
@@ -173,7 +171,7 @@ void fill_dialog() {
   show_cursor();
   for (;;) {
     get_status(&b, &x, &y);
-    if (b == 1) {
+    if (b == kLeftButton) {
       // One fill, one command, for as many areas as the user clicks.
       hide_cursor();
       set_fill();
@@ -184,11 +182,11 @@ void fill_dialog() {
         get_status(&b, &rx, &ry);
       }
       show_cursor();
-    } else if (b == 2) {
+    } else if (b == kRightButton) {
       return;
     }
     if (pc::kbhit()) {
-      if (pc::getch() == kEsc) mouse_init();
+      if (pc::getch() == kEscKey) mouse_init();
       return;
     }
   }

@@ -25,7 +25,7 @@ static int ask_button(const char* prompt) {
   pc::printf("%s", prompt);
   int button, x, y;
   do get_status(&button, &x, &y);
-  while (button == 1);
+  while (button == kLeftButton);
   do {
     get_status(&button, &x, &y);
     if (pc::kbhit()) {

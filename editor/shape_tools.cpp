@@ -29,8 +29,6 @@ static int16_t box_band_color = 1;
 // with 0), as the original's every sixteenth band did.
 static int16_t ellipse_band_color = 0;
 
-enum { kEsc = 27 };
-
 // Polls until a button starts a figure, the first corner (bits) following the pointer: the
 // left or both buttons, and the right one too where right_starts. A key resets the mouse and
 // leaves the tool: false.
@@ -45,7 +43,7 @@ static bool wait_first_corner(int* b, bool right_starts) {
       mouse_init();
       return false;
     }
-  } while (*b == 0 || (*b == 2 && !right_starts));
+  } while (*b == 0 || (*b == kRightButton && !right_starts));
   return true;
 }
 
@@ -53,10 +51,10 @@ void poly_draw() {
   int b, x, y;
   show_cursor();
   get_status(&b, &x, &y);
-  while (b != 3) {
+  while (b != kBothButtons) {
     show_cursor();
     get_status(&b, &x, &y);
-    if (b == 1) {
+    if (b == kLeftButton) {
       hide_cursor();
       pc::setcolor(C_color[0]);
       // The point is drawn in the write mode in effect (a marker's lines follow XOR).
@@ -99,12 +97,12 @@ void line_draw() {
     for (int held = b; held != 0;) {
       int hx, hy;
       get_status(&held, &hx, &hy);
-      if (held == 3) b = 3;
+      if (held == kBothButtons) b = kBothButtons;
     }
-    if (pc::kbhit() && pc::getch() == kEsc) {
+    if (pc::kbhit() && pc::getch() == kEscKey) {
       mouse_init();
       show_cursor();
-      b = 3;
+      b = kBothButtons;
     }
     switch (b) {
       case 0:
@@ -122,7 +120,7 @@ void line_draw() {
           show_cursor();
         }
         break;
-      case 1:
+      case kLeftButton:
         hide_cursor();
         pc::setwritemode(pc::COPY_MODE);
         if (chain_started) {
@@ -150,11 +148,11 @@ void line_draw() {
         show_cursor();
         pc::setwritemode(pc::XOR_MODE);
         break;
-      case 2:
+      case kRightButton:
         chain_started = false;
         absolute_next = true;
         break;
-      case 3:
+      case kBothButtons:
         pc::setwritemode(pc::COPY_MODE);
         return;
       default:
@@ -203,11 +201,11 @@ void make_rectangle() {
   for (;;) {
     show_cursor();
     if (!wait_first_corner(&b, false)) return;
-    if (b == 3) return;
+    if (b == kBothButtons) return;
     hide_cursor();
     const int16_t fixed = rubber_box(bits[0], bits[1], bits[2], bits[3]);
     pc::setcolor(C_color[1]);
-    if (bits[0] != bits[2] && bits[1] != bits[3] && fixed == 1) {
+    if (bits[0] != bits[2] && bits[1] != bits[3] && fixed == kLeftButton) {
       pc::rectangle(bits[0], bits[1], bits[2], bits[3]);
       if (hollow == 0) pc::floodfill(bits[0] + 1, bits[1] + 1, C_color[1]);
       cmd_store('Z', bits[0], bits[1], bits[2], bits[3]);
@@ -224,7 +222,7 @@ void make_bar(int16_t depth) {
   show_cursor();
   for (;;) {
     if (!wait_first_corner(&b, true)) return;
-    if (b == 2) {
+    if (b == kRightButton) {
       // The right button starts a bar only when it is held: a press of both buttons has time
       // to show as both.
       pc::delay(500);
@@ -235,23 +233,23 @@ void make_bar(int16_t depth) {
     }
     // The bar tools leave on both buttons here only: both buttons during the rubber box
     // cancel the bar, and the tool waits for their release, so a second press of both leaves.
-    if (b == 3) return;
+    if (b == kBothButtons) return;
     const int16_t fixed = rubber_box(bits[0], bits[1], bits[2], bits[3]);
     if (fixed == 0) continue;
     hide_cursor();
     // The bar is outlined in the line colour, as a replay of it is: the rubber box left its
     // own colour set.
     pc::setcolor(C_color[1]);
-    if (fixed == 1 && depth == 0) {
+    if (fixed == kLeftButton && depth == 0) {
       pc::bar3d(bits[0], bits[1], bits[2], bits[3], 0, 0);
       cmd_store('B', bits[0], bits[1], bits[2], bits[3], 1);
-    } else if (fixed == 1) {
+    } else if (fixed == kLeftButton) {
       // The recorded depth is never below 2: 0 and 1 mean the flat bars.
       int16_t d = static_cast<int16_t>((bits[2] - bits[0]) / 2);
       if (d < 2) d = 2;
       pc::bar3d(bits[0], bits[1], bits[2], bits[3], d, 1);
       cmd_store('B', bits[0], bits[1], bits[2], bits[3], d, 1);
-    } else if (fixed == 2 && depth == 0) {
+    } else if (fixed == kRightButton && depth == 0) {
       pc::bar(bits[0], bits[1], bits[2], bits[3]);
       cmd_store('B', bits[0], bits[1], bits[2], bits[3], 0);
     }
@@ -292,7 +290,7 @@ int16_t rubber_ellipse(int16_t x, int16_t y, int16_t xf, int16_t yf, int16_t cir
     if (ended) break;
   }
   show_cursor();
-  if (b != 1) return 0;
+  if (b != kLeftButton) return 0;
   wait_buttons_up();
   return 1;
 }
@@ -308,12 +306,12 @@ void make_ellipse(int16_t cir_R_elip) {
       p_ep[0] = p_ep[2] = static_cast<int16_t>(x);
       p_ep[1] = p_ep[3] = static_cast<int16_t>(y);
       // Keys never leave the circle and oval tools; Esc gives a fresh mouse, as elsewhere.
-      if (pc::kbhit() && pc::getch() == kEsc) {
+      if (pc::kbhit() && pc::getch() == kEscKey) {
         mouse_init();
         show_cursor();
       }
-    } while (b == 0 || b == 2);
-    if (b == 3) {
+    } while (b == 0 || b == kRightButton);
+    if (b == kBothButtons) {
       pc::setwritemode(pc::COPY_MODE);
       return;
     }

@@ -79,13 +79,13 @@ void edit_text() {
     button = 0;
     while (button == 0) {
       get_status(&button, &x, &y);
-      if (button == 3) return;
+      if (button == kBothButtons) return;
       // A third button (or any word other than 0 to 3) is taken as no button, so that it
       // neither places nor discards the text.
-      if (button < 0 || button > 3) button = 0;
+      if (button < 0 || button > kBothButtons) button = 0;
       if (pc::kbhit()) {
         const int c = pc::getch();
-        if (c == 27) {
+        if (c == kEscKey) {
           mouse_init();  // Esc recovers the mouse (and stays in the text, as any other key)
           cursor_hidden_by_text = true;  // the reset left the cursor hidden
         }
@@ -103,10 +103,10 @@ void edit_text() {
         const int drawn_x = x, drawn_y = y;
         if (button == 0) wait_pointer_change(&button, &x, &y);
         pc::outtextxy(drawn_x, drawn_y, entry);
-        if (button < 0 || button > 3) button = 0;
+        if (button < 0 || button > kBothButtons) button = 0;
       }
     }
-    if (button == 1) {
+    if (button == kLeftButton) {
       hide_cursor();
       pc::setwritemode(write_mode);
       pc::outtextxy(x, y, entry);
@@ -116,10 +116,10 @@ void edit_text() {
         record_text(x, y);
         clear_entry();
       }
-    } else if (button == 2) {
+    } else if (button == kRightButton) {
       clear_entry();  // the right button discards the text
       show_cursor();
-    } else if (button == 3) {
+    } else if (button == kBothButtons) {
       return;
     }
   }

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "buffer/file_io.h"
+#include "editor/file_dialogs.h"
 #include "editor/menu.h"
 #include "editor/recovery.h"
 #include "fm/timer.h"

@@ -12,6 +12,14 @@ struct mparams {
   int16_t m1, m2, m3, m4;
 };
 
+// The button word that get_status reports (a bit a button; 0 when none is down).
+constexpr int kLeftButton = 1;
+constexpr int kRightButton = 2;
+constexpr int kBothButtons = 3;
+// The Esc key as getch reads it: in the menu and the tools it resets the mouse driver, the
+// recovery for a pointer that has got stuck.
+constexpr int kEscKey = 27;
+
 extern mparams mp;     // the module's one block
 extern mparams* tail;  // the block in use; mouse_init points it at mp
 

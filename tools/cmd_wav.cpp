@@ -8,7 +8,7 @@
 #include <string>
 
 #include "buffer/cmd_buffer.h"
-#include "buffer/file_io.h"
+#include "editor/file_dialogs.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/speaker.h"
 #include "platform/host/host.h"

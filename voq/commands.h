@@ -38,6 +38,16 @@ void cmd_input(gr_group&);     // <
 void cmd_X(gr_group&);         // settings and effects
 void cmd_query(gr_group&);     // ?
 
+// Sound and music (sound_cmds.cpp); each reads its parameters after the chain character.
+// `n` kind, then for kind 0: frequency, duration, off; kind 1: from, to, step, step time,
+// end time, off. Runs at the standard clock rate.
+void cmd_n(gr_group&);
+// `N` mode (outside 0..5 taken as 2), then by mode: 0/1 count a, b and a x 1000 + b raw bytes
+// (load; 1 also plays); 2 nothing (play from the start); 3 s1, s2, e1, e2 (play the window of
+// bytes s1 x 1000 + s2 .. e1 x 1000 + e2); 4 nothing (reset the chip); 5 a, b (clock divisor
+// a x 1000 + b).
+void cmd_N(gr_group&);
+
 // Screen modes, pages, image copies (screen_cmds.cpp).
 void cmd_I(gr_group&);
 void cmd_R(gr_group&);

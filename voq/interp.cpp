@@ -4,7 +4,6 @@
 #include <array>
 
 #include "platform/machine/machine.h"
-#include "sound/commands.h"
 #include "sound/player.h"
 #include "voq/commands.h"
 #include "voq/input_cmds.h"

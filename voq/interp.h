@@ -4,7 +4,7 @@
 // follows) and the command's parameters. Letters (case matters):
 //   drawing and style   C L D d S P s g M A E m W T H F Z B K O J Q V Y p t b
 //   input and settings  < X ?          screen and pages  I R G          loop  &
-//   sound and music     n N (the sound module's)
+//   sound and music     n N
 // A letter without a command does nothing and reads nothing.
 #pragma once
 #include <cstdint>

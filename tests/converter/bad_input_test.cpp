@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "../files/run_program.h"
+#include "tests/platform/files/run_program.h"
 #include "fixtures.h"
 
 namespace {

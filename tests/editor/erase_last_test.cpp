@@ -3,6 +3,7 @@
 #include "buffer/erase_last.h"
 
 #include "buffer/cmd_buffer.h"
+#include "editor/erase_last_dialog.h"
 #include "menu_session.h"
 
 namespace voqbrush {

@@ -9,7 +9,7 @@
 #include "platform/machine/dos.h"
 #include "platform/audio/audio.h"
 #include "tests/sound/fixture.h"
-#include "tests/sound/measure.h"
+#include "tests/platform/audio/measure.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-// `n` and `N`: the speaker-tone and music commands of the interpreter.
-#include "sound/commands.h"
-
+// `n` and `N`: the speaker-tone and music commands of the interpreter. They read their
+// parameters through the reading layer and play through the sound module's player.
 #include <cstdint>
 
 #include "fm/adlib.h"
 #include "fm/timer.h"
 #include "platform/machine/dos.h"
 #include "sound/player.h"
+#include "voq/commands.h"
 #include "voq/reader.h"
 
 namespace voqbrush {

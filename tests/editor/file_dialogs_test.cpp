@@ -11,7 +11,7 @@
 #include <string>
 
 #include "buffer/cmd_buffer.h"
-#include "buffer/file_io.h"
+#include "editor/file_dialogs.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
 #include "tests/temp_folder.h"

@@ -11,7 +11,7 @@
 
 #include "platform/machine/dos.h"
 #include "tests/converter/fixtures.h"
-#include "tests/sound/measure.h"
+#include "tests/platform/audio/measure.h"
 
 namespace {
 

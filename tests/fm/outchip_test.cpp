@@ -8,7 +8,7 @@
 #include "platform/machine/machine.h"
 #include "platform/machine/ports.h"
 #include "recorded.h"
-#include "tests/sound/measure.h"
+#include "tests/platform/audio/measure.h"
 
 namespace drvtest {
 namespace {

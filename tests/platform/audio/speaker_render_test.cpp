@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio/speaker.h"
-#include "tests/sound/measure.h"
+#include "tests/platform/audio/measure.h"
 
 namespace {
 

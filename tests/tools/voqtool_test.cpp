@@ -119,7 +119,7 @@ TEST_F(Voqtool, ViewRejectsABadLineSpeed) {
 
 // ---- What a user may hand the tools, and how they answer ----
 
-#include "../files/run_program.h"
+#include "tests/platform/files/run_program.h"
 
 namespace {
 

@@ -1,10 +1,8 @@
 // The `n` and `N` commands as the interpreter runs them: parameters, loading, playing,
 // windows, modes without a music buffer, chip reset and tempo.
-#include "sound/commands.h"
-
-#include "fm/timer.h"
 #include "platform/machine/dos.h"
 #include "tests/sound/fixture.h"
+#include "voq/commands.h"
 #include "voq/interp.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "fm/outchip.h"
 #include "platform/machine/dos.h"
 #include "tests/sound/fixture.h"
-#include "tests/sound/measure.h"
+#include "tests/platform/audio/measure.h"
 
 namespace {
 

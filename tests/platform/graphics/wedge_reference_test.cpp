@@ -14,7 +14,7 @@
 
 #include "platform/graphics/display.h"
 #include "platform/graphics/graphics.h"
-#include "tests/graphics/graphics_start.h"
+#include "tests/platform/graphics/graphics_start.h"
 
 using namespace pc;
 
