@@ -266,22 +266,46 @@ int Convert(const char* songName, const char* bankName, const ConvertOptions* op
   return result;
 }
 
+// The seven lines of the usage, on the error output for a wrong command line, on the standard
+// output when asked for.
+static void print_usage(FILE* to) {
+  std::fprintf(to, "\n\rUSE: fmconv <musfile.mus> <bankfile.snd>");
+  std::fprintf(to, "\n\rConvert Adlib (tm) rols that have been converted");
+  std::fprintf(to, "\n\rwith CONVERT.EXE in the SNDKIT12.ZIP to  VOQ format.");
+  std::fprintf(to, "\n\rThe Velmar Online Quill terminal will then play the resulting");
+  std::fprintf(to, "\n\r*.VOQ file online if uploaded into a message or sent as a log on file!");
+  std::fprintf(to, "\n\rCONVERT.EXE requires your STANDARD.BNK file to be broke down into");
+  std::fprintf(to, "\n\r*.INS files with the BANK MANAGER program in the SNDKIT12.ZIP");
+}
+
+static bool asks_for_help(const char* a) { return !std::strcmp(a, "-h") || !std::strcmp(a, "--help"); }
+
 int fmconv_main(int argc, char** argv) {
   if (!allocate_buffer()) return 1;
-  if (argc < 3) {
-    std::fprintf(stderr, "\n\rUSE: fmconv <musfile.mus> <bankfile.snd>");
-    std::fprintf(stderr, "\n\rConvert Adlib (tm) rols that have been converted");
-    std::fprintf(stderr, "\n\rwith CONVERT.EXE in the SNDKIT12.ZIP to  VOQ format.");
-    std::fprintf(stderr, "\n\rThe Velmar Online Quill terminal will then play the resulting");
-    std::fprintf(stderr, "\n\r*.VOQ file online if uploaded into a message or sent as a log on file!");
-    std::fprintf(stderr, "\n\rCONVERT.EXE requires your STANDARD.BNK file to be broke down into");
-    std::fprintf(stderr, "\n\r*.INS files with the BANK MANAGER program in the SNDKIT12.ZIP");
+  // "--" before the names lets a song whose name starts with '-' be given.
+  char** names = argv + 1;
+  int count = argc - 1;
+  if (count > 0 && !std::strcmp(names[0], "--")) {
+    ++names;
+    --count;
+  } else if (count > 0 && asks_for_help(names[0])) {
+    print_usage(stdout);
+    std::printf("\n");
+    free_buffer();
+    return 0;
+  }
+  if (count != 2) {
+    // More than the two names is refused too: a third name meant something the program would
+    // not do (an output name, an option).
+    if (count > 2) std::fprintf(stderr, "\n\rfmconv: %d names given; it takes the song and the bank only", count);
+    print_usage(stderr);
     free_buffer();
     return 1;
   }
-  ConvertOptions options = {nullptr, -1, 1, 0, nullptr};
+  // What the system refused is said on a line of its own on the error output.
+  ConvertOptions options = {nullptr, -1, 1, 0, nullptr, "fmconv"};
   pc::terminal_raw_begin();
-  int result = convert_closing_cleanly(argv[1], argv[2], &options);
+  int result = convert_closing_cleanly(names[0], names[1], &options);
   pc::terminal_restore();
   free_buffer();
   std::fflush(stdout);

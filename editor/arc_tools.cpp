@@ -71,12 +71,21 @@ static int steer_angles(int16_t tr, int16_t* band_color) {
 // Places one arc from the centre parc[0], parc[1]: the radius phase, then the angle phase;
 // draws and records the arc unless both buttons cancel it. Returns false when the rubber
 // ellipse was not fixed with the left button (the tool stays armed).
+//
+// A click that cancels (the right or both buttons fixing the radius, both buttons in the angle
+// phase) is released before the main loop reads the buttons again. The original returned
+// with the buttons still down, so the main loop took them as its own: the right button
+// disarmed the tool and both buttons left it.
 static bool place_arc(int16_t tr, int16_t* band_color) {
   const int16_t cx = parc[0], cy = parc[1];
-  if (rubber_ellipse(cx, cy, cx, cy, tr) != 1) return false;
+  if (rubber_ellipse(cx, cy, cx, cy, tr) != 1) {
+    wait_buttons_up();
+    return false;
+  }
   rada = static_cast<int16_t>(p_ep[2] - cx);
   if (tr == 2) rad2 = static_cast<int16_t>(p_ep[3] - cy);
   const int b = steer_angles(tr, band_color);
+  if (b == kBothButtons) wait_buttons_up();
   // The final arc is drawn in the user's drawing mode (XOR after M>2).
   pc::setwritemode(write_mode);
   pc::setlinestyle(pc::SOLID_LINE, 0, pc::NORM_WIDTH);

@@ -84,6 +84,10 @@ void line_draw() {
   bool absolute_next = true;
   int16_t band_color = 1;
   int b, x, y;
+  // The idle step's own poll saw a button: that poll is the next pass's. A tap (a press and
+  // its release that reach the driver together) shows in one poll only, and the original,
+  // which polled again at the top of the pass, lost it.
+  bool polled = false;
 
   pc::setwritemode(pc::XOR_MODE);
   show_cursor();
@@ -91,7 +95,8 @@ void line_draw() {
   for (;;) {
     band_color = static_cast<int16_t>(band_color % 15 + 1);  // 2, 3, .. 15, 1, 2, ..
     pc::setcolor(band_color);
-    get_status(&b, &x, &y);
+    if (!polled) get_status(&b, &x, &y);
+    polled = false;
     // The press is released before it counts; both buttons seen at any poll of the wait make
     // it a press of both. The position stays that of the poll that saw the press.
     for (int held = b; held != 0;) {
@@ -118,7 +123,13 @@ void line_draw() {
           wait_pointer_change(&wb, &wx, &wy);
           pc::line(x1, y1, x2, y2);
           show_cursor();
+          if (wb != 0) {
+            b = wb;
+            x = wx;
+            y = wy;
+          }
         }
+        polled = b != 0;
         break;
       case kLeftButton:
         hide_cursor();

@@ -30,14 +30,18 @@ int run_convert(const Args& args) {
   int nfiles = 0;
   std::string out;
   int mode = 1;
+  bool options_end = false;
   for (size_t i = 0; i < args.size(); i++) {
     const std::string& a = args[i];
-    if (a == "-o" && i + 1 < args.size()) {
+    if (options_end || (!a.empty() && a[0] != '-')) {
+      if (nfiles == 2) return usage_error("convert");
+      files[nfiles++] = a;
+    } else if (a == "--") {
+      options_end = true;
+    } else if (a == "-o" && i + 1 < args.size()) {
       out = args[++i];
     } else if (a == "--mode" && i + 1 < args.size() && (args[i + 1] == "0" || args[i + 1] == "1")) {
       mode = args[++i] == "0" ? 0 : 1;
-    } else if (!a.empty() && a[0] != '-' && nfiles < 2) {
-      files[nfiles++] = a;
     } else {
       return usage_error("convert");
     }

@@ -36,8 +36,10 @@ constexpr size_t kSilenceSamples = pc::kAudioRate / 10;
 std::string output;
 
 // The file waits for a key that nobody will press: an Enter comes a minute later, so that
-// every wait ends.
-void type_enter_later() {
+// every wait ends. A signal ends the program as it ends every other one (128 + the signal,
+// the WAV file not written, the old one as it was).
+void answer_close(const pc::CloseRequest& request) {
+  if (request.reason == pc::CloseReason::Signal) pc::host_default_close(request);
   pc::script_type(pc::machine_cycles() + pc::ms_cycles(60000), "\r");
 }
 
@@ -70,7 +72,7 @@ int run_wav(const Args& args) {
   config.time = pc::TimeMode::Virtual;
   config.backend = pc::Backend::Headless;
   pc::machine_reset(config);
-  pc::host_set_close_hook(type_enter_later);
+  pc::host_set_close_hook(pc::CloseHook(answer_close));
   install_quiet_break_handlers();
   voqbrush::voq_session_start(true);
   voqbrush::load_named_file(replay.file.c_str());

@@ -188,6 +188,9 @@ bool start_headless_replay(const char* command, const ReplayArgs& replay, pc::Ad
   errno = 0;
   if (!voqbrush::voq_load_file(replay.file.c_str())) {
     int error = errno ? errno : EIO;
+    // A read cut short by a signal (a pipe that nobody writes, and a SIGTERM) is not the file's
+    // fault: the program ends as the signal asks, with 128 + its number.
+    if (error == EINTR && pc::host_pending_signal()) pc::host_serve_close();
     std::fprintf(stderr, "voqtool %s: cannot read %s: %s\n", command, replay.file.c_str(), std::strerror(error));
     return false;
   }

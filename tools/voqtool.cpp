@@ -1,5 +1,6 @@
 // voqtool: headless work on the editor's and the converter's code.
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -70,6 +71,9 @@ static bool asks_for_help(const char* a) { return !std::strcmp(a, "-h") || !std:
 
 int main(int argc, char** argv) {
   using namespace voqtool;
+  // A write past the file-size limit (ulimit -f) fails with EFBIG and the writer says so, as it
+  // does for a full disk, instead of the signal ending the program with its temporary file left.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc < 2) {
     print_usage(stderr);
     return 2;

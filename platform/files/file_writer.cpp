@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -113,9 +114,41 @@ int write_all(int fd, const uint8_t* data, size_t size, size_t* written) {
   return 0;
 }
 
-}  // namespace
+// Whether the user may write the existing file at target, as cp and the shell ask before they
+// write over a file: 0, or the errno that refuses it (root may write any file, as with cp).
+int may_replace(const std::string& target) {
+  return faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
 
-FileWrite* file_write_begin(const std::string& path, int* error) {
+// Opens the existing file for writing it over in place, its old bytes still there; -1 with
+// errno set. When the new content's size is known and the file system cannot hold it once the
+// old bytes are gone, the write is refused (ENOSPC) and the old bytes stay; else the file is
+// emptied, ready for the new content.
+int open_in_place(const std::string& target, const struct stat& old, long long size) {
+  int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct statvfs vfs;
+  if (size >= 0 && fstatvfs(fd, &vfs) == 0 && vfs.f_frsize > 0) {
+    const unsigned long long block = vfs.f_frsize;
+    const unsigned long long needed = (static_cast<unsigned long long>(size) + block - 1) / block;
+    const unsigned long long freed = static_cast<unsigned long long>(old.st_blocks) * 512 / block;
+    if (needed > static_cast<unsigned long long>(vfs.f_bavail) + freed) {
+      close(fd);
+      errno = ENOSPC;
+      return -1;
+    }
+  }
+  if (ftruncate(fd, 0) != 0) {
+    int e = errno;
+    close(fd);
+    errno = e;
+    return -1;
+  }
+  return fd;
+}
+
+// Starts a write; size is the whole content's length when it is known in advance, else -1.
+FileWrite* begin_write(const std::string& path, long long size, int* error) {
   *error = 0;
   if (path.empty()) {
     *error = ENOENT;
@@ -131,6 +164,10 @@ FileWrite* file_write_begin(const std::string& path, int* error) {
     delete w;
     return nullptr;
   }
+  if (exists && S_ISREG(st.st_mode) && (*error = may_replace(w->target)) != 0) {
+    delete w;
+    return nullptr;
+  }
   if (exists && !S_ISREG(st.st_mode)) {
     // A device or a pipe (/dev/null, /dev/stdout) is written as it is: renaming a new file onto
     // it would replace the device itself.
@@ -141,7 +178,10 @@ FileWrite* file_write_begin(const std::string& path, int* error) {
       int temp_error = errno;
       w->temp.clear();
       // The directory takes no new file, but the file itself may be writable.
-      if (exists) w->fd = open(w->target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+      if (exists) {
+        w->fd = open_in_place(w->target, st, size);
+        if (w->fd < 0 && errno == ENOSPC) temp_error = ENOSPC;
+      }
       if (w->fd < 0) errno = temp_error;
     }
   }
@@ -157,6 +197,12 @@ FileWrite* file_write_begin(const std::string& path, int* error) {
   }
   open_writes.push_back(w);
   return w;
+}
+
+}  // namespace
+
+FileWrite* file_write_begin(const std::string& path, int* error, long long size) {
+  return begin_write(path, size, error);
 }
 
 FILE* file_write_stream(FileWrite* w) {
@@ -204,7 +250,7 @@ void file_write_abandon_all() {
 
 FileWriteResult write_whole_file(const std::string& path, const void* data, size_t size) {
   FileWriteResult result;
-  FileWrite* w = file_write_begin(path, &result.error);
+  FileWrite* w = begin_write(path, static_cast<long long>(size), &result.error);
   if (!w) return result;
   result.opened = true;
   w->error = write_all(w->fd, static_cast<const uint8_t*>(data), size, &result.written);
@@ -219,6 +265,9 @@ int file_write_check(const std::string& path) {
   bool exists = stat(target.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) return EISDIR;
   if (exists && !S_ISREG(st.st_mode)) return access(target.c_str(), W_OK) == 0 ? 0 : errno;
+  if (exists) {
+    if (int refused = may_replace(target)) return refused;
+  }
   std::string temp;
   int fd = create_temp(target, exists ? &st : nullptr, &temp);
   if (fd >= 0) {

@@ -5,9 +5,13 @@
 //
 // - A target that is a symbolic link is followed: the file it points at is replaced, the link
 //   stays a link.
+// - A file the user may not write (its permissions, as cp and the shell see them) is not
+//   replaced: the write is refused with the system's reason. Root may replace it, as with cp.
 // - Where no new file can be made beside the target (a directory that takes no new files) but
 //   the target itself can be written, the bytes are written into the target in place (and a
 //   failure part-way then leaves it partly rewritten: there was no other way to write it).
+//   When the size of the new content is known and the file system cannot hold it, the write
+//   in place is refused before anything is touched (ENOSPC), and the old bytes stay.
 // - A replaced file keeps its permission bits; a new one gets the usual 0666 less the umask.
 // - Temporary files still open when the process ends through exit(), or when the program's
 //   close path calls file_write_abandon_all (a signal, a closed window), are removed.
@@ -34,8 +38,9 @@ FileWriteResult write_whole_file(const std::string& path, const void* data, size
 // The same in steps, for output that is made a piece at a time (a WAV file as it renders).
 struct FileWrite;
 // Starts a write of path: a stream to write the content to (it may seek), or nullptr with
-// *error set when no file to write to can be made.
-FileWrite* file_write_begin(const std::string& path, int* error);
+// *error set when no file to write to can be made. size: the length the whole content will
+// have, when it is known in advance (-1: not known).
+FileWrite* file_write_begin(const std::string& path, int* error, long long size = -1);
 FILE* file_write_stream(FileWrite* w);
 // Flushes and checks the stream, then puts the new file in place of the target; 0 or the errno
 // that stopped it (the target then stays as it was). Frees w in either case.

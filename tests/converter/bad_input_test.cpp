@@ -4,6 +4,7 @@
 // status, and every file that was there before is as it was (no temporary file left either).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -66,6 +67,7 @@ struct Case {
   int status;
   std::string message;                    // expected in the output or the error output
   std::vector<std::string> made;          // files the run may make or change
+  std::string read_only = "";             // a file made read-only; the run is an unprivileged user's
 };
 
 const std::string kSong = "SONG.MUS", kBank = "BANK.SND";
@@ -117,6 +119,8 @@ std::vector<Case> cases() {
        {"B.MUS", "B.VOQ"}, 1, "\n\r Unable to open VOQ music file 'B.VOQ'.", {}},
       {"output is a directory", [](Scratch& s) { fs::create_directory(s.path("OUT")); }, {kSong, kBank, "-o", "OUT"}, 1,
        "\n\r Unable to open VOQ music file 'OUT'.", {}},
+      {"output the user may not write", [](Scratch& s) { put(s, "SONG.VOQ", {'o', 'l', 'd'}); }, {kSong, kBank}, 1,
+       "\n\r Unable to open VOQ music file 'SONG.VOQ'.", {}, "SONG.VOQ"},
       {"output in a missing directory", nullptr, {kSong, kBank, "-o", "none/OUT.VOQ"}, 1,
        "\n\r Unable to open VOQ music file 'none/OUT.VOQ'.", {}},
       {"output through a symbolic link", [](Scratch& s) { fs::create_directory(s.path("real")); put(s, "real/OUT.VOQ", {'o', 'l', 'd'}); fs::create_symlink("real/OUT.VOQ", s.path("SONG.VOQ")); },
@@ -125,6 +129,8 @@ std::vector<Case> cases() {
        {kSong, kBank}, 1, "\n\r Unable to write VOQ music file 'SONG.VOQ'.", {}},
       {"a disk that fills up", [](Scratch& s) { put(s, "L.MUS", song_bytes(long_song(600))); put(s, "L.VOQ", {'o', 'l', 'd'}); },
        {"L.MUS", kBank}, 1, "\n\r Unable to write VOQ music file 'L.VOQ'.", {}},
+      {"a song whose name starts with '-'", [song](Scratch& s) { put(s, "-S.MUS", song); }, {"--", "-S.MUS", kBank}, 0,
+       "\n\rOutput file: -S.VOQ\n\r", {"-S.VOQ"}},
       {"output longer than the editor loads", [](Scratch& s) { put(s, "X.MUS", song_bytes(long_song(3700))); },
        {"X.MUS", kBank}, 0, "\n\rNote: X.VOQ is 34339 bytes; the editor loads only its first 32929.\n\r", {"X.VOQ"}},
   };
@@ -153,6 +159,16 @@ void check(const Case& c, bool fmconv) {
   opt.input = "1";
   opt.env = {"SDL_AUDIODRIVER=dummy"};
   if (std::string(c.what) == "a disk that fills up") opt.file_size_limit = 4096;
+  if (!c.read_only.empty()) {
+    if (testrun::unprivileged_user() == static_cast<uid_t>(-1)) {
+      std::printf("note: skipped '%s': no unprivileged user to run it as\n", c.what);
+      return;
+    }
+    testrun::give_to_unprivileged(s.dir);
+    chmod(s.path(c.read_only).c_str(), 0444);
+    opt.unprivileged = true;
+    before = snapshot(s.dir);
+  }
   testrun::Result r = testrun::run(argv, opt);
   if (c.status >= 0) {
     EXPECT_EQ(r.status, c.status) << r.out << "|" << r.err;
@@ -175,16 +191,19 @@ void check(const Case& c, bool fmconv) {
     Voq voq = parse_voq(read_file(s.path(name)));
     EXPECT_TRUE(voq.ok) << name;
   }
-  // Where the system refused something, voqtool says why.
+  // Where the system refused something, the program says why on a line of its own.
   const std::map<std::string, std::string> reasons = {
       {"missing song", "NONE.MUS: No such file or directory"},
       {"song is a directory", "D.MUS: Is a directory"},
       {"output is a directory", "OUT: Is a directory"},
+      {"output the user may not write", "SONG.VOQ: Permission denied"},
+      {"output in a missing directory", "none/OUT.VOQ: No such file or directory"},
       {"output linked to a device that takes nothing", "SONG.VOQ: No space left on device"},
       {"a disk that fills up", "L.VOQ: File too large"},
   };
-  if (!fmconv && reasons.count(c.what)) {
-    EXPECT_NE(r.err.find("\nvoqtool convert: " + reasons.at(c.what) + "\n"), std::string::npos) << r.err;
+  if (reasons.count(c.what)) {
+    const std::string prefix = fmconv ? "fmconv" : "voqtool convert";
+    EXPECT_NE(r.err.find("\n" + prefix + ": " + reasons.at(c.what) + "\n"), std::string::npos) << r.err;
   }
 }
 

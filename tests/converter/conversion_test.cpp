@@ -216,6 +216,36 @@ TEST(Failures, FewerThanTwoArgumentsPrintTheUsage) {
     EXPECT_EQ(err, expected);
     EXPECT_EQ(out, "");
   }
+  // Asked for, the usage goes to the standard output and is no failure; more than two names is
+  // a wrong command line, and "--" lets a name start with '-'.
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, std::string(expected) + "\n", ""},
+      {{"-h"}, 0, std::string(expected) + "\n", ""},
+      {{"S.MUS", "B.SND", "extra"}, 1, "", "\n\rfmconv: 3 names given; it takes the song and the bank only" + std::string(expected)},
+      {{"--", "-S.MUS"}, 1, "", expected},
+      {{"--", "--help", "B.SND", "x"}, 1, "", "\n\rfmconv: 3 names given; it takes the song and the bank only" + std::string(expected)},
+  };
+  for (const Case& c : cases) {
+    pc::machine_reset();
+    std::vector<std::string> words = {"fmconv"};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int status = fmconv::fmconv_main(static_cast<int>(words.size()), argv.data());
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, c.status) << c.args[0];
+    EXPECT_EQ(out, c.out) << c.args[0];
+    EXPECT_EQ(err, c.err) << c.args[0];
+  }
 }
 
 }  // namespace

@@ -45,9 +45,12 @@ const ArcCase kArcCases[] = {
     {"RightClickDisarms", 1, {"click 5 5", "click 30 30 right", "click 200 100", "click 100 80", "click 130 80", "click 50 80"}, "K>100,80,30,50,90:"},
     {"EscResetsTheMouseAndGoesOn", 1, {"key 27 1", "click 5 5", "key 27 1", "click 100 80", "click 110 80", "click 60 80"}, "K>100,80,10,60,90:"},
     {"TwoArcs", 1, {"click 5 5", "click 100 80", "click 110 80", "click 60 80", "click 5 5", "click 200 90", "click 230 90", "click 70 90"}, "K>100,80,10,60,90:K>200,90,30,70,90:"},
-    // The right button cancels the radius; the tool stays armed, but the same press, still
-    // down at the main loop's next poll, disarms it: the next click arms again.
-    {"RadiusRightCancels", 1, {"click 5 5", "click 100 80", "click 150 80 right", "click 300 90", "click 200 90", "click 210 90", "click 70 90"}, "K>200,90,10,70,90:"},
+    // The right or both buttons cancel the radius and the tool stays armed: the next click is
+    // the next centre. Both buttons in the angle phase cancel the arc and the tool is idle:
+    // the next click arms it again.
+    {"RadiusRightCancels", 1, {"click 5 5", "click 100 80", "click 150 80 right", "click 200 90", "click 210 90", "click 70 90"}, "K>200,90,10,70,90:"},
+    {"RadiusBothCancels", 2, {"click 5 5", "click 100 80", "both", "click 200 90", "click 210 100", "click 70 90"}, "J>200,90,10,10,70,90:"},
+    {"AngleBothCancels", 1, {"click 5 5", "click 100 80", "click 150 80", "move 200 80", "both", "click 5 5", "click 200 90", "click 210 90", "click 70 90"}, "K>200,90,10,70,90:"},
     {"BothWhenIdleLeaves", 1, {}, ""},
 };
 
@@ -90,29 +93,31 @@ struct CancelCase {
   const char* name;
   int16_t tr;
   std::vector<std::string> steps;
+  bool leaves;  // both buttons leave the tool at once (idle or armed); else they cancel the arc
 };
 
 class ArcCancel : public ScriptedEditorTest, public testing::WithParamInterface<CancelCase> {};
 
-// Both buttons leave nothing on the screen in every phase, and record nothing; the tool is
-// left (both are still down at the main loop's next poll).
+// Both buttons leave nothing on the screen in every phase, and record nothing; idle or armed
+// they leave the tool, while placing an arc they cancel it and a second press of both leaves.
 TEST_P(ArcCancel, BothButtonsLeaveThePictureAsItWas) {
   draw_background();
   const std::vector<unsigned> before = page();
   run(GetParam().steps);
   run({"wait 300", "down both", "wait 300", "up both"});
+  if (!GetParam().leaves) run({"wait 300", "both"});
   make_arc(GetParam().tr);
   EXPECT_EQ(recorded(), "");
   EXPECT_EQ(page(), before);
 }
 
 const CancelCase kCancelCases[] = {
-    {"Idle", 1, {}},
-    {"Armed", 1, {"click 5 5"}},
-    {"RadiusPhase", 1, {"click 5 5", "click 150 100", "move 200 130"}},
-    {"RadiusPhaseElliptical", 2, {"click 5 5", "click 150 100", "move 200 130"}},
-    {"AnglePhase", 1, {"click 5 5", "click 150 100", "click 200 130", "move 250 90"}},
-    {"AnglePhaseElliptical", 2, {"click 5 5", "click 150 100", "click 200 130", "move 90 90", "click 40 90 right", "move 140 90"}},
+    {"Idle", 1, {}, true},
+    {"Armed", 1, {"click 5 5"}, true},
+    {"RadiusPhase", 1, {"click 5 5", "click 150 100", "move 200 130"}, false},
+    {"RadiusPhaseElliptical", 2, {"click 5 5", "click 150 100", "move 200 130"}, false},
+    {"AnglePhase", 1, {"click 5 5", "click 150 100", "click 200 130", "move 250 90"}, false},
+    {"AnglePhaseElliptical", 2, {"click 5 5", "click 150 100", "click 200 130", "move 90 90", "click 40 90 right", "move 140 90"}, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Phases, ArcCancel, testing::ValuesIn(kCancelCases),

@@ -61,6 +61,15 @@ class EditorTest : public testing::Test {
     up(button);
     wait(200);
   }
+  // A press of the left button and its release that reach the machine together (a touchpad
+  // tap, xdotool's click), then 300 ms.
+  void tap(int x, int y) {
+    pc::script_mouse_move(at_, x, y);
+    wait(100);
+    pc::script_mouse_button(at_, 0, true);
+    pc::script_mouse_button(at_, 0, false);
+    wait(300);
+  }
   // Types ASCII text (CR as Enter), one key every 30 ms.
   void type(const std::string& text) {
     pc::script_type(at_, text, pc::ms_cycles(30));

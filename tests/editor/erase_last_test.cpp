@@ -144,5 +144,54 @@ TEST_F(EraseLast, AHeldAnswerDoesNotEndThePictureThatFollows) {
   EXPECT_GT(time_of(kPrompt, 1), released + pc::ms_cycles(900));
 }
 
+// The shown page's pixels, row by row, with the screen's size.
+std::string screen() {
+  std::string pixels = std::to_string(pc::getmaxx()) + "x" + std::to_string(pc::getmaxy()) + ":";
+  for (int y = 0; y <= pc::getmaxy(); ++y)
+    for (int x = 0; x <= pc::getmaxx(); ++x) pixels += static_cast<char>(pc::getpixel(x, y));
+  return pixels;
+}
+
+// The picture after "Erase another" is the one Draw screen shows for the same buffer: the
+// replay before it set a style (or a mode) that the buffer no longer sets.
+TEST_F(EraseLast, EveryPictureIsTheOneDrawScreenShows) {
+  struct Case {
+    const char* what;
+    std::string before;
+  };
+  const Case cases[] = {
+      {"a thick line", "\r\nI#L>100,50,300,50:T>2,0,0,0,1:L>100,150,300,150:"},
+      {"a text style", "\r\nI#W>100,100,Hello@E>1,4,0:L>100,150,300,150:"},
+      {"a resolution", "\r\nI#L>100,50,300,50:R>1:L>100,150,300,150:"},
+      {"text outside the groups", "Hi there\r\nI#L>100,50,300,50:E>2,4,0:C>1,2:"},
+  };
+  for (const Case& c : cases) {
+    start();
+    capture();
+    load(c.before);
+    key('x');         // ends the first picture
+    click(320, 175);  // erase another: the second picture
+    wait(1000);
+    pc::script_close(at_);
+    ASSERT_FALSE(run_remove()) << c.what;
+    const std::string rest = recorded();
+    const std::string dialog = screen();
+    EXPECT_NE(dialog.find_first_not_of('\0', dialog.find(':') + 1), std::string::npos) << c.what;
+
+    start();
+    capture();
+    load(rest);
+    click(100, kDrawY);
+    wait(1000);
+    pc::script_close(at_);
+    try {
+      do_menu();
+      ADD_FAILURE() << c.what;
+    } catch (ScriptUsedUp) {
+    }
+    EXPECT_TRUE(dialog == screen()) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace voqbrush

@@ -149,6 +149,17 @@ TEST_F(ScriptedEditorTest, CursorDialogMarksThePosition) {
   EXPECT_EQ(pixel(639, 349), 2);
 }
 
+TEST_F(ScriptedEditorTest, CursorDialogAskedAgainReplaysFromTheStartUpState) {
+  // The first replay leaves thick lines set; the one after "n" draws the line thin again.
+  load("\r\nI#L>100,200,300,200:T>2,0,0,0,1:");
+  run({"type 20\r", "type 3\r", "type n\r", "type 20\r", "type 3\r", "type y\r"});
+  cursor_dialog();
+  EXPECT_EQ(recorded(), "\r\nI#L>100,200,300,200:T>2,0,0,0,1:\r\nI#p>20,3:");
+  EXPECT_EQ(pixel(200, 200), 15);
+  EXPECT_EQ(pixel(200, 199), 0);
+  EXPECT_EQ(pixel(200, 201), 0);
+}
+
 TEST(TypedValue, ConvertsAsAtolAndSaturates) {
   struct Case {
     const char* line;

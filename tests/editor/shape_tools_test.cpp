@@ -32,6 +32,7 @@ class ShapeTools : public EditorTest {
   using EditorTest::move;
   using EditorTest::recorded;
   using EditorTest::SetUp;
+  using EditorTest::tap;
   using EditorTest::up;
   using EditorTest::wait;
   using EditorTest::at_;
@@ -229,8 +230,54 @@ TEST_F(ShapeTools, LineChainsRecordedForEachTable) {
          t.both();
        },
        "\r\nI#L>100,100,200,150:"},
+      {"taps are clicks",
+       [](ShapeTools& t) {
+         t.tap(50, 50);
+         t.tap(100, 150);
+         t.tap(150, 50);
+         t.both();
+       },
+       "\r\nI#L>50,50,100,150:D>150,50:"},
+      {"a tap of the right button ends the chain",
+       [](ShapeTools& t) {
+         t.tap(50, 50);
+         t.tap(100, 150);
+         t.move(120, 150);
+         pc::script_mouse_button(t.at_, 1, true);
+         pc::script_mouse_button(t.at_, 1, false);
+         t.wait(300);
+         t.tap(10, 10);
+         t.tap(20, 30);
+         t.both();
+       },
+       "\r\nI#L>50,50,100,150:L>10,10,20,30:"},
   };
   run_cases(*this, cases, [] { line_draw(); });
+}
+
+// A tap (press and release together) is a click in every tool.
+TEST_F(ShapeTools, TapsAreClicksInEveryTool) {
+  struct ToolCase {
+    const char* name;
+    std::function<void()> tool;
+    std::vector<std::pair<int, int>> taps;
+    std::string recorded;
+  };
+  const ToolCase cases[] = {
+      {"point", [] { poly_draw(); }, {{30, 40}}, "\r\nI#P>30,40:"},
+      {"line", [] { line_draw(); }, {{50, 50}, {100, 150}}, "\r\nI#L>50,50,100,150:"},
+      {"rectangle", [] { make_rectangle(); }, {{50, 50}, {150, 100}}, "\r\nI#Z>50,50,150,100:"},
+      {"bar", [] { make_bar(0); }, {{50, 50}, {150, 100}}, "\r\nI#B>50,50,150,100,1:"},
+      {"circle", [] { make_ellipse(1); }, {{300, 100}, {330, 100}}, "\r\nI#O>300,100,30:"},
+  };
+  for (const ToolCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    for (auto [x, y] : c.taps) tap(x, y);
+    both();
+    run_tool(*this, c.tool);
+    EXPECT_EQ(recorded(), c.recorded);
+  }
 }
 
 TEST_F(ShapeTools, LineChainAcrossALineClosedByItsFifthCommand) {

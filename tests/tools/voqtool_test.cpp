@@ -119,6 +119,10 @@ TEST_F(Voqtool, ViewRejectsABadLineSpeed) {
 
 // ---- What a user may hand the tools, and how they answer ----
 
+#include <sys/stat.h>
+
+#include <csignal>
+
 #include "tests/platform/files/run_program.h"
 
 namespace {
@@ -129,6 +133,13 @@ struct Given {
   std::string name, bytes;
 };
 
+// A file's bytes as a snapshot keeps them: small ones whole, big ones (a WAV file) by their
+// size and hash, so that a failure does not print them.
+std::string file_summary(const std::string& bytes) {
+  if (bytes.size() <= 256) return "f" + bytes;
+  return "f" + std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
+}
+
 // Every name under dir (links not followed) and what it is.
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
   std::map<std::string, std::string> s;
@@ -136,7 +147,8 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
     std::string name = e.path().lexically_relative(dir).string();
     if (e.is_symlink()) s[name] = "link " + fs::read_symlink(e.path()).string();
     else if (e.is_directory()) s[name] = "dir";
-    else s[name] = "f" + testrun::slurp(e.path().string());
+    else if (e.is_fifo()) s[name] = "fifo";
+    else s[name] = file_summary(testrun::slurp(e.path().string()));
   }
   return s;
 }
@@ -153,11 +165,14 @@ class ToolInput : public testing::Test {
     std::ofstream(dir / name, std::ios::binary) << bytes;
   }
   testrun::Result tool(const std::vector<std::string>& args, long fsize = -1) {
+    testrun::Options opt;
+    opt.file_size_limit = fsize;
+    return tool(args, opt);
+  }
+  testrun::Result tool(const std::vector<std::string>& args, testrun::Options opt) {
     std::vector<std::string> argv = {VOQTOOL_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    testrun::Options opt;
     opt.dir = dir.string();
-    opt.file_size_limit = fsize;
     return testrun::run(argv, opt);
   }
   fs::path dir;
@@ -184,7 +199,15 @@ struct BadCase {
   std::string said;                    // expected on stderr ("" : nothing is required)
   std::vector<std::string> made;       // files the run may make or change
   long fsize = -1;                     // a file-size limit (a disk that fills up)
+  int signal = 0;                      // sent half a second after the start (0: none)
+  std::string read_only;               // a file made read-only; the run is then an unprivileged user's
+  std::string fifo;                    // a named pipe made before the run, with no writer
 };
+
+// An editor session that loads in.voq and saves it as out.voq, then quits.
+const std::string kLoadAndSave =
+    "wait 500\nclick 100 21\ntype \"in.voq\\r\"\nclick 100 35\ntype \"out.voq\\r\"\nwait 3000\n"
+    "click 100 7\nclick 320 175 right\n";
 
 std::vector<BadCase> bad_cases() {
   const std::string big = kPicture + std::string(40000, ' ');
@@ -215,7 +238,25 @@ std::vector<BadCase> bad_cases() {
                      "voqtool " + c + ": cannot write none/" + out + ": No such file or directory\n", {}});
     cases.push_back({"a disk that fills up", {{"in.voq", kPicture}, {out, "old"}}, {c, "in.voq", "-o", out}, 1,
                      "voqtool " + c + ": cannot write " + out + ": File too large\n", {}, 2000});
+    cases.push_back({"an output the user may not write", {{"in.voq", kPicture}, {out, "KEEP"}}, {c, "in.voq", "-o", out},
+                     1, "voqtool " + c + ": cannot write " + out + ": Permission denied\n", {}});
+    cases.back().read_only = out;
   }
+  // A replay stopped by a signal ends with 128 + the signal, and the old output stays.
+  const std::string endless_music = "I#&>0,9999,1,100,L,4,x,0,x,199:";
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    cases.push_back({"wav: a long song stopped by a signal", {{"l.voq", endless_music}, {"w.wav", "old"}},
+                     {"wav", "l.voq", "-o", "w.wav", "--max-seconds", "3000"}, 128 + sig, "", {}});
+    cases.back().signal = sig;
+  }
+  cases.push_back({"render: a pipe nobody writes, stopped by SIGTERM", {{"p.png", "old"}},
+                   {"render", "pipe.voq", "-o", "p.png"}, 128 + SIGTERM, "", {}});
+  cases.back().signal = SIGTERM;
+  cases.back().fifo = "pipe.voq";
+  // The editor's Save past the file-size limit says it failed, as for a full disk, and goes on.
+  cases.push_back({"edit: Save past the file-size limit", {{"in.voq", kPicture + std::string(3000, ' ')},
+                   {"out.voq", "old"}, {"session.script", kLoadAndSave}},
+                   {"edit", "session.script", "--console-log", "/dev/null"}, 0, "", {}, 2000});
   // oplrender: a bare register stream.
   const std::string stream = std::string("\x9c\x04", 2) + std::string("\xb0\x32\x00\xff\x64\x00\xb0\x12\x00", 9);
   cases.push_back({"oplrender: directory", {{"d.bin/x", ""}}, {"oplrender", "d.bin"}, 1,
@@ -234,6 +275,12 @@ std::vector<BadCase> bad_cases() {
                    "voqtool oplrender: cannot write ./s.bin: it is the input file\n", {}});
   cases.push_back({"oplrender: a disk that fills up", {{"s.bin", stream}, {"s.wav", "old"}}, {"oplrender", "s.bin"}, 1,
                    "voqtool oplrender: cannot write s.wav: File too large\n", {}, 2000});
+  cases.push_back({"oplrender: an output the user may not write", {{"s.bin", stream}, {"s.wav", "KEEP"}},
+                   {"oplrender", "s.bin"}, 1, "voqtool oplrender: cannot write s.wav: Permission denied\n", {}});
+  cases.back().read_only = "s.wav";
+  cases.push_back({"demo: an output the user may not write", {{"d.png", "KEEP"}}, {"demo", "-o", "d.png"}, 1,
+                   "voqtool demo: cannot write d.png: Permission denied\n", {}});
+  cases.back().read_only = "d.png";
   cases.push_back({"demo: a device that takes nothing", {}, {"demo", "-o", "/dev/full"}, 1,
                    "voqtool demo: cannot write /dev/full: No space left on device\n", {}});
   cases.push_back({"demo: a disk that fills up", {{"d.png", "old"}}, {"demo", "-o", "d.png"}, 1,
@@ -250,8 +297,22 @@ TEST_F(ToolInput, BadInputsAreAnsweredAndNoFileIsHarmed) {
     for (const Given& g : c.files) put(g.name, g.bytes);
     if (std::string(c.what) == "output through a symbolic link")
       fs::create_symlink("real/" + fs::path(c.made[0]).filename().string(), dir / c.args[3]);
+    if (!c.fifo.empty()) ASSERT_EQ(mkfifo((dir / c.fifo).c_str(), 0644), 0);
+    testrun::Options opt;
+    opt.file_size_limit = c.fsize;
+    opt.signal = c.signal;
+    opt.signal_after_ms = 500;
+    if (!c.read_only.empty()) {
+      if (testrun::unprivileged_user() == static_cast<uid_t>(-1)) {
+        std::printf("note: skipped '%s': no unprivileged user to run it as\n", c.what);
+        continue;
+      }
+      testrun::give_to_unprivileged(dir.string());
+      chmod((dir / c.read_only).c_str(), 0444);
+      opt.unprivileged = true;
+    }
     auto before = snapshot(dir);
-    testrun::Result r = tool(c.args, c.fsize);
+    testrun::Result r = tool(c.args, opt);
     EXPECT_EQ(r.status, c.status) << r.err;
     if (!c.said.empty()) {
       EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;

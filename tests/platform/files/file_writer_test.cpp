@@ -2,6 +2,8 @@
 #include "platform/files/file_writer.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -171,6 +173,77 @@ TEST_F(FileWriter, ADirectoryThatTakesNoNewFileIsWrittenInPlace) {
   EXPECT_EQ(get(path("ro/open")), "new");
   EXPECT_EQ(get(path("ro/shut")), "shut");
   EXPECT_FALSE(fs::exists(path("ro/new")));
+}
+
+// A file the user may not write is refused as cp refuses it, whoever owns the directory: the
+// file keeps its bytes and its owner. Root may replace it, as with cp.
+TEST_F(FileWriter, AFileTheUserMayNotWriteIsNotReplaced) {
+  chmod(dir.c_str(), 0777);  // a shared folder: anyone may make files in it
+  struct Case {
+    const char* name;
+    mode_t mode;
+  };
+  const Case cases[] = {{"read-only for everyone", 0444}, {"another user's file", 0644}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    put(path("p.png"), "KEEP");
+    chmod(path("p.png").c_str(), c.mode);
+    struct stat before;
+    ASSERT_EQ(stat(path("p.png").c_str(), &before), 0);
+    if (getuid() != 0 && before.st_uid == getuid() && (c.mode & 0200)) continue;  // the user's own file
+    const int status = in_child(
+        [&] {
+          if (pc::file_write_check(path("p.png")) != EACCES) return 1;
+          if (pc::write_whole_file(path("p.png"), "NEW", 3).error != EACCES) return 2;
+          int error = 0;
+          if (pc::file_write_begin(path("p.png"), &error) != nullptr || error != EACCES) return 3;
+          return 0;
+        },
+        true);
+    EXPECT_EQ(status, 0);
+    struct stat after;
+    ASSERT_EQ(stat(path("p.png").c_str(), &after), 0);
+    EXPECT_EQ(get(path("p.png")), "KEEP");
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(names(), std::set<std::string>{"p.png"});
+  }
+  if (getuid() == 0) {
+    chmod(path("p.png").c_str(), 0444);
+    EXPECT_TRUE(pc::write_whole_file(path("p.png"), "ROOT", 4).ok());
+    EXPECT_EQ(get(path("p.png")), "ROOT");
+  }
+}
+
+// In a file system that takes no new file (no inode left) the old file is written over in
+// place; when the new bytes cannot fit there, nothing is touched. The small file system is a
+// tmpfs in a mount namespace of the child's own.
+TEST_F(FileWriter, AWriteInPlaceThatCannotFitKeepsTheOldBytes) {
+  const std::string small = path("small");
+  fs::create_directory(small);
+  const int status = in_child([&] {
+    if (unshare(CLONE_NEWNS) != 0) return 77;
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
+    // 16 pages; the root directory and one file are all the inodes it has.
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k,nr_inodes=2") != 0) return 77;
+    const std::string file = small + "/old.png";
+    const std::string old(40000, 'o');
+    put(file, old);
+    if (get(file) != old) return 78;
+    // Too big for the whole file system: refused, the old bytes kept.
+    const std::string huge(100000, 'h');
+    pc::FileWriteResult r = pc::write_whole_file(file, huge.data(), huge.size());
+    if (r.error != ENOSPC) return 1;
+    if (get(file) != old) return 2;
+    // Bigger than the old file but within what its space and the free space hold: written.
+    const std::string bigger(60000, 'b');
+    r = pc::write_whole_file(file, bigger.data(), bigger.size());
+    if (!r.ok()) return 3;
+    if (get(file) != bigger) return 4;
+    return 0;
+  });
+  if (status == 77) GTEST_SKIP() << "no mount namespace with a small tmpfs here (it needs root)";
+  EXPECT_EQ(status, 0);
 }
 
 TEST_F(FileWriter, AnAbandonedOrInterruptedWriteLeavesNothingBehind) {

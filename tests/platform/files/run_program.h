@@ -1,11 +1,17 @@
 // Runs a program of ours as a user would: in a directory, with standard input from a string,
-// its output and error output caught, optionally under a file-size limit (a disk that fills up)
-// with SIGXFSZ ignored so that the write fails instead of killing the program.
+// its output and error output caught, optionally under a file-size limit (a disk that fills up;
+// SIGXFSZ is left as a shell leaves it, so the program must not die of it), as an unprivileged
+// user, or sent a signal part way.
 #pragma once
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include <csignal>
 #include <cstdio>
@@ -27,7 +33,36 @@ struct Options {
   std::string input;            // standard input
   long file_size_limit = -1;    // RLIMIT_FSIZE in bytes, or -1 for none
   std::vector<std::string> env; // NAME=VALUE added to the environment
+  bool unprivileged = false;    // run as "nobody" when the tests run as root (see below)
+  int signal = 0;               // a signal sent once signal_after_ms have passed (0: none)
+  int signal_after_ms = 0;
 };
+
+// The user an unprivileged run takes when the tests run as root: "nobody", whose files in dir
+// (the whole tree) are made its own first. 0 when the tests already run as an ordinary user
+// (permissions count as they are), -1 when no such user can be had.
+inline uid_t unprivileged_user() {
+  if (getuid() != 0) return 0;
+  const struct passwd* pw = getpwnam("nobody");
+  return pw && pw->pw_uid != 0 ? pw->pw_uid : static_cast<uid_t>(-1);
+}
+
+// Gives the tree at dir to the unprivileged user (links themselves, not what they point at),
+// except the names in keep, which stay root's.
+inline void give_to_unprivileged(const std::string& dir, const std::vector<std::string>& keep = {}) {
+  const uid_t uid = unprivileged_user();
+  if (uid == 0 || uid == static_cast<uid_t>(-1)) return;
+  const struct passwd* pw = getpwuid(uid);
+  const gid_t gid = pw ? pw->pw_gid : static_cast<gid_t>(uid);
+  auto give = [&](const std::filesystem::path& p) {
+    const std::string rel = p.lexically_relative(dir).string();
+    for (const std::string& k : keep)
+      if (rel == k) return;
+    if (lchown(p.c_str(), uid, gid) != 0) return;
+  };
+  give(dir);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) give(e.path());
+}
 
 inline std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -50,10 +85,21 @@ inline Result run(const std::vector<std::string>& argv, const Options& opt = Opt
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    // A test runner may have been started with the signal ignored: the program is to meet it
+    // as it would from a shell.
+    signal(SIGXFSZ, SIG_DFL);
+    if (opt.unprivileged) {
+      const uid_t uid = unprivileged_user();
+      if (uid == static_cast<uid_t>(-1)) _exit(123);
+      if (uid != 0) {
+        const struct passwd* pw = getpwuid(uid);
+        const gid_t gid = pw ? pw->pw_gid : static_cast<gid_t>(uid);
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(123);
+      }
+    }
     if (opt.file_size_limit >= 0) {
       // The limit applies to the program's own files; the caught output is already open, and
       // a write to it past the limit would fail too, so keep the caught text short.
-      signal(SIGXFSZ, SIG_IGN);
       struct rlimit lim = {static_cast<rlim_t>(opt.file_size_limit), static_cast<rlim_t>(opt.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &lim);
     }
@@ -66,6 +112,11 @@ inline Result run(const std::vector<std::string>& argv, const Options& opt = Opt
   }
   Result r;
   int status = 0;
+  if (opt.signal) {
+    // The program has been started and has had the time to get going.
+    usleep(static_cast<useconds_t>(opt.signal_after_ms) * 1000);
+    kill(pid, opt.signal);
+  }
   waitpid(pid, &status, 0);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   r.out = slurp(io + "/out");
