@@ -191,6 +191,7 @@ class WebBackend : public HostBackend {
   void tell(const char* what) {
     present(true);
     send_sound();
+    send_progress();
     page_event(what);
   }
 
