@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "converter/bank.h"
 #include "converter/mus_player.h"
@@ -45,19 +46,19 @@ void capture(uint16_t adr, uint16_t d) {
 }
 
 int Init() {
-  if (!SoundColdInit(0x388)) {
+  if (!fm::SoundColdInit(0x388)) {
     std::printf("\nAdlib board not found!");
     return 0;
   }
-  Clk_install();
+  fm::Clk_install(TimeOut);
   return 1;
 }
 
 // Once the timer is removed no call of the clock routine begins any more; a call under way is
 // waited for, so that the recording is whole before it is read.
 void Terminate() {
-  Clk_uninstall();
-  WhenClkIdle();
+  fm::Clk_uninstall();
+  fm::WhenClkIdle();
 }
 
 std::string VoqFileName(const char* songName) {
@@ -111,13 +112,55 @@ static void say_reason(const std::string& name, int error) {
 // written, so an old output file stays as it was. A signal ends the program with 128 + its
 // number (130 for Ctrl-C), anything else with status 1: no conversion was made.
 static void close_conversion(const pc::CloseRequest& request) {
-  if (musRunning) WhenClkIdle(StopMelo);
+  if (musRunning) fm::WhenClkIdle(StopMelo);
   Terminate();
   pc::terminal_restore();
   std::printf("\n\r");
   std::fflush(stdout);
   pc::dos_exit(request.reason == pc::CloseReason::Signal ? 128 + request.signal : 1);
 }
+
+// What one conversion holds, each given back exactly once however the conversion ends (in the
+// reverse order of taking: the song's bytes, the song file, the bank, the clock interrupt, the
+// driver's capture hook).
+namespace {
+
+// The driver hands every chip write to capture while the conversion runs.
+struct CaptureInstalled {
+  CaptureInstalled() { fm::set_capture(capture); }
+  ~CaptureInstalled() { fm::set_capture(nullptr); }
+  CaptureInstalled(const CaptureInstalled&) = delete;
+  CaptureInstalled& operator=(const CaptureInstalled&) = delete;
+};
+
+// The card found and the timer service installed (Init), until give_back (Terminate).
+class ClockInstalled {
+ public:
+  bool install() { return installed_ = Init() != 0; }
+  void give_back() {
+    if (installed_) Terminate();
+    installed_ = false;
+  }
+  ~ClockInstalled() { give_back(); }
+
+ private:
+  bool installed_ = false;
+};
+
+struct BankCloser {
+  void operator()(BankRec* bank) const { CloseBank(bank); }
+};
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+struct MemoryFreer {
+  void operator()(uint8_t* p) const { std::free(p); }
+};
+using OpenedBank = std::unique_ptr<BankRec, BankCloser>;
+using OpenedFile = std::unique_ptr<FILE, FileCloser>;
+using SongBytes = std::unique_ptr<uint8_t, MemoryFreer>;
+
+}  // namespace
 
 // Steps 3 to 13 of the conversion; the capture buffer has been allocated.
 static int convert_with_buffer(const char* songName, const char* bankName, const ConvertOptions* options) {
@@ -130,36 +173,32 @@ static int convert_with_buffer(const char* songName, const char* bankName, const
   meloIdle = options->idle;
   reasonPrefix = options->reasons;
 
-  if (!Init()) return 1;
-  BankPtr bankPtr = OpenBank(bankName, 0);
-  if (!bankPtr) {
+  CaptureInstalled recording;
+  ClockInstalled clock;
+  if (!clock.install()) return 1;
+  OpenedBank bank(OpenBank(bankName, 0));
+  if (!bank) {
     int error = errno;
     std::fprintf(stderr, "\nUnable to open timbre bank file '%s'.", bankName);
     say_reason(bankName, error);
-    Terminate();
     return 1;
   }
-  if (!LoadBank(bankPtr)) {
+  if (!LoadBank(bank.get())) {
     std::fprintf(stderr, "\nError while reading timbre bank.");
-    CloseBank(bankPtr);
-    Terminate();
     return 1;
   }
   // A song is at least its header: a directory, or a file too short to hold one, is a song
   // that cannot be opened (and nothing is played or written for it).
   uint8_t headerBytes[kMusHeaderSize] = {};
-  FILE* song = std::fopen(songName, "rb");
+  OpenedFile song(std::fopen(songName, "rb"));
   int songError = errno;
-  if (song && std::fread(headerBytes, 1, sizeof headerBytes, song) != sizeof headerBytes) {
-    songError = std::ferror(song) ? errno : 0;
-    std::fclose(song);
-    song = nullptr;
+  if (song && std::fread(headerBytes, 1, sizeof headerBytes, song.get()) != sizeof headerBytes) {
+    songError = std::ferror(song.get()) ? errno : 0;
+    song.reset();
   }
   if (!song) {
     std::fprintf(stderr, "\n Unable to open music file '%s'.", songName);
     say_reason(songName, songError);
-    CloseBank(bankPtr);
-    Terminate();
     return 1;
   }
   std::string VOQ_fname = options->outName ? std::string(options->outName) : VoqFileName(songName);
@@ -176,30 +215,24 @@ static int convert_with_buffer(const char* songName, const char* bankName, const
     std::fflush(stdout);
     if (outError != EEXIST) say_reason(VOQ_fname, outError);
     else if (reasonPrefix) std::fprintf(stderr, "\n%s: %s is one of the input files\n", reasonPrefix, VOQ_fname.c_str());
-    std::fclose(song);
-    CloseBank(bankPtr);
-    Terminate();
     return 1;
   }
 
   MusHeader header;
   DecodeMusHeader(headerBytes, &header);
   uint32_t dataSize = header.dataSize & 0xFFFF;
-  uint8_t* data = static_cast<uint8_t*>(std::malloc(dataSize ? dataSize : 1));
+  SongBytes data(static_cast<uint8_t*>(std::malloc(dataSize ? dataSize : 1)));
   if (!data) {
     std::fprintf(stderr, "\nMemory allocation error.");
-    std::fclose(song);
-    CloseBank(bankPtr);
-    Terminate();
     return 1;
   }
   // Only the bytes the file really has are played: a song that ends early ends there.
-  uint32_t len = static_cast<uint32_t>(std::fread(data, 1, dataSize, song));
-  std::fclose(song);
+  uint32_t len = static_cast<uint32_t>(std::fread(data.get(), 1, dataSize, song.get()));
+  song.reset();
 
-  StartMelo(&header, data, len, bankPtr);
+  StartMelo(&header, data.get(), len, bank.get());
   WaitEndMelo(options->readTerminal);
-  Terminate();
+  clock.give_back();
 
   int result = 0;
   uint32_t fileSize = 0;
@@ -223,8 +256,8 @@ static int convert_with_buffer(const char* songName, const char* bankName, const
       result = 1;
     }
   }
-  std::free(data);
-  CloseBank(bankPtr);
+  data.reset();
+  bank.reset();
   if (result == 0 && warn_ct > t_ct)
     std::printf("\n\n\rWarning output file to large %ld bytes dropped.\n\r", static_cast<long>(warn_ct - t_ct));
   // The editor loads at most 32,929 bytes of a file: the music of a longer one stops there.

@@ -24,6 +24,10 @@ extern uint32_t num_ct;
 // The output file.
 extern FILE* VOQ_file;
 
+// Records one chip write or delay (the driver's capture hook while a conversion runs, and the
+// song player's delay records).
+void capture(uint16_t adr, uint16_t d);
+
 // Card test and warm reset (recorded), then the timer service; 0 when there is no card.
 int Init();
 // Gives the clock interrupt back.

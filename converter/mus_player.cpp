@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "converter/fmconv.h"
 #include "fm/adlib.h"
 #include "fm/timer.h"
 #include "platform/machine/dos.h"
@@ -84,7 +85,7 @@ void SetTempo(uint16_t tempo, uint8_t tickBeat) {
     x_count = count;
     x_flag = 0;
   }
-  SetClkRate(count);
+  fm::SetClkRate(count);
 }
 
 void StopMelo() {
@@ -92,13 +93,13 @@ void StopMelo() {
   // Voices 9 and 10 are released in melodic mode too: they go through the driver's 11-entry
   // voice tables and write 0xA9, 0xB9, 0xAA, 0xBA, which the chip ignores. The recording keeps
   // those writes, as the converter's files always had them.
-  for (int v = 0; v <= 10; v++) NoteOff(v);
+  for (int v = 0; v <= 10; v++) fm::NoteOff(v);
   SetTempo(0, 1);
 }
 
 // Voices the current mode has: 0..8 melodic, 0..10 percussion. Events for other voices are
 // read and ignored (no chip write, no driver, volume or bank change).
-static bool voice_in_mode(int v) { return v <= (percussion ? 10 : 8); }
+static bool voice_in_mode(int v) { return v <= (fm::percussion ? 10 : 8); }
 
 // Skips past a bad status: data bytes are skipped; a following 0xF8 is left in place, any
 // other status is stepped back from, so that the byte before it is read as the timing byte.
@@ -134,26 +135,26 @@ static void Event() {
     case 0x80:
       next_byte();
       next_byte();
-      if (play) NoteOff(voice);
+      if (play) fm::NoteOff(voice);
       break;
     case 0x90: {
       uint8_t pitch = next_byte();
       uint8_t vol = next_byte();
       if (!play) break;
       if (vol == 0) {
-        NoteOff(voice);
+        fm::NoteOff(voice);
       } else {
         if (vol != volume[voice]) {
-          SetVoiceVolume(voice, vol);
+          fm::SetVoiceVolume(voice, vol);
           volume[voice] = vol;
         }
-        NoteOn(voice, pitch);
+        fm::NoteOn(voice, pitch);
       }
       break;
     }
     case 0xA0: {
       uint8_t vol = next_byte();
-      if (play) SetVoiceVolume(voice, vol);  // the note-on volume cache stays
+      if (play) fm::SetVoiceVolume(voice, vol);  // the note-on volume cache stays
       break;
     }
     case 0xB0:
@@ -163,7 +164,7 @@ static void Event() {
     case 0xC0: {
       int16_t number = next_byte();
       if (!play) break;
-      int16_t definition[kTimbreEntries];
+      int16_t definition[fm::kTimbreEntries];
       if (!GetTimbre("", &number, definition, bank)) {
         std::printf("\n\rTimbre not found: %d", number);
         std::fflush(stdout);
@@ -172,7 +173,7 @@ static void Event() {
         musRunning = 0;
         return;
       }
-      SetVoiceTimbre(voice, definition);
+      fm::SetVoiceTimbre(voice, definition);
       break;
     }
     case 0xD0:
@@ -181,7 +182,7 @@ static void Event() {
     case 0xE0: {
       uint16_t low = next_byte();
       uint16_t high = next_byte();
-      if (play) SetVoicePitch(voice, static_cast<uint16_t>(low + 128 * high));
+      if (play) fm::SetVoicePitch(voice, static_cast<uint16_t>(low + 128 * high));
       break;
     }
     default:
@@ -202,13 +203,13 @@ void StartMelo(const MusHeader* header, const uint8_t* data, uint32_t len, BankP
   endCutState = 0;
   timbreMissing = 0;
   for (int v = 0; v < 11; v++) volume[v] = 0;
-  SetMode(header->soundMode);
-  SetPitchRange(header->pitchBRange);
+  fm::SetMode(header->soundMode);
+  fm::SetPitchRange(header->pitchBRange);
   SetTempo(header->basicTempo, header->tickBeat);
-  StartTimeOut(0);  // held off while the song is set up
+  fm::StartTimeOut(0);  // held off while the song is set up
   x_delay = next_byte();
   musRunning = 1;
-  StartTimeOut(x_delay ? x_delay : 1);
+  fm::StartTimeOut(x_delay ? x_delay : 1);
 }
 
 // The end of the song: every voice released, then its end record.
@@ -263,7 +264,7 @@ unsigned TimeOut() {
 // Esc: the main program stops the song, once no call of the clock routine is under way and
 // with the routine kept out while it releases the voices, so that no event of the song is
 // split by the release.
-static void stop_from_main() { WhenClkIdle(StopMelo); }
+static void stop_from_main() { fm::WhenClkIdle(StopMelo); }
 
 // A key is waiting at the machine's keyboard or, when asked, at the terminal.
 static int key_waiting(int readTerminal) {

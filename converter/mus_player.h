@@ -53,6 +53,9 @@ extern uint8_t cutAfterEnd;
 void StartMelo(const MusHeader* header, const uint8_t* data, uint32_t len, BankPtr timBank);
 // One timer tick per song tick at tempo beats a minute.
 void SetTempo(uint16_t tempo, uint8_t tickBeat);
+// The clock routine the converter installs: performs the song's events of this moment and
+// records them with their delay; returns the ticks until the next moment.
+unsigned TimeOut();
 // Stops the song: every voice released, standard clock rate.
 void StopMelo();
 // The main program's wait while the song plays: progress in measures and beats; Esc stops.

@@ -11,7 +11,7 @@
 #include "mouse/mousertn.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/dos.h"
-#include "voq/draw_state.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 
@@ -87,9 +87,9 @@ static bool place_arc(int16_t tr, int16_t* band_color) {
   const int b = steer_angles(tr, band_color);
   if (b == kBothButtons) wait_buttons_up();
   // The final arc is drawn in the user's drawing mode (XOR after M>2).
-  pc::setwritemode(write_mode);
+  pc::setwritemode(voq.drawing.write_mode);
   pc::setlinestyle(pc::SOLID_LINE, 0, pc::NORM_WIDTH);
-  pc::setcolor(C_color[1]);
+  pc::setcolor(voq.drawing.C_color[1]);
   hide_cursor();
   if (b != kBothButtons) {
     draw_arc(tr);
@@ -107,7 +107,7 @@ void make_arc(int16_t tr) {
   // from one arc to the next within one call.
   int16_t band_color = 0;
   show_cursor();
-  pc::setcolor(C_color[1]);
+  pc::setcolor(voq.drawing.C_color[1]);
   for (;;) {
     pc::setlinestyle(pc::SOLID_LINE, 0, pc::THICK_WIDTH);
     pc::setwritemode(pc::XOR_MODE);

@@ -11,8 +11,8 @@
 #include "mouse/mousertn.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/dos.h"
-#include "voq/draw_state.h"
 #include "voq/markers.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 
@@ -22,19 +22,19 @@ static char answer[128];
 // The 16 colour boxes along the top of the screen, each filled with its colour and numbered
 // below; the fill setting is put back afterwards.
 static void draw_swatches() {
-  const int16_t saved_pattern = fill_pattern_num, saved_fill = C_color[2];
-  fill_pattern_num = 1;
+  const int16_t saved_pattern = voq.drawing.fill_pattern_num, saved_fill = voq.drawing.C_color[2];
+  voq.drawing.fill_pattern_num = 1;
   pc::setcolor(15);
   for (int n = 0; n < 16; ++n) {
     pc::rectangle(7 + 39 * n, 1, 45 + 39 * n, 30);
-    C_color[2] = static_cast<int16_t>(n);
-    pc::gotoxy(5 * n + 2, VOQ_rez == 1 ? 5 : 4);
+    voq.drawing.C_color[2] = static_cast<int16_t>(n);
+    pc::gotoxy(5 * n + 2, voq.screen.VOQ_rez == 1 ? 5 : 4);
     pc::printf("%d", n);
     set_fill();
     pc::floodfill(11 + 39 * n, 15, 15);
   }
-  fill_pattern_num = saved_pattern;
-  C_color[2] = saved_fill;
+  voq.drawing.fill_pattern_num = saved_pattern;
+  voq.drawing.C_color[2] = saved_fill;
   set_fill();
 }
 
@@ -83,7 +83,7 @@ void color_dialog() {
   const int16_t op = select_button(5);
   if (c > 15 || c < 0) c = 15;
   if (op < 4) {
-    C_color[op] = static_cast<int16_t>(c);
+    voq.drawing.C_color[op] = static_cast<int16_t>(c);
     cmd_store('C', op, static_cast<int16_t>(c));
   }
 }
@@ -128,9 +128,9 @@ void fill_pattern_dialog() {
   int b, x, y;
   pc::cleardevice();
   pc::gotoxy(1, 1);
-  const int16_t saved = fill_pattern_num;
+  const int16_t saved = voq.drawing.fill_pattern_num;
   for (int i = 0; i < 24; ++i) {
-    fill_pattern_num = static_cast<int16_t>(i);
+    voq.drawing.fill_pattern_num = static_cast<int16_t>(i);
     pc::setcolor(9);
     pc::rectangle(26 * i, 200, 26 * i + 20, 250);
     set_fill();
@@ -145,14 +145,14 @@ void fill_pattern_dialog() {
     get_status(&b, &x, &y);
     // A press in the gap right of a box chooses that box.
     if (b == kLeftButton && y > 199 && y < 251 && x < 618) {
-      fill_pattern_num = static_cast<int16_t>(x / 26);
+      voq.drawing.fill_pattern_num = static_cast<int16_t>(x / 26);
       set_fill();
-      cmd_store('A', fill_pattern_num);
+      cmd_store('A', voq.drawing.fill_pattern_num);
       return;
     }
     if (pc::kbhit()) {
       if (pc::getch() == kEscKey) mouse_init();
-      fill_pattern_num = saved;
+      voq.drawing.fill_pattern_num = saved;
       set_fill();
       return;
     }
@@ -175,7 +175,7 @@ void fill_dialog() {
       // One fill, one command, for as many areas as the user clicks.
       hide_cursor();
       set_fill();
-      pc::floodfill(x, y, C_color[op]);
+      pc::floodfill(x, y, voq.drawing.C_color[op]);
       cmd_store('F', static_cast<int16_t>(x), static_cast<int16_t>(y), op);
       while (b != 0) {
         int rx, ry;

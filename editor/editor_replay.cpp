@@ -3,9 +3,8 @@
 
 #include "platform/graphics/graphics.h"
 #include "platform/machine/dos.h"
-#include "voq/draw_state.h"
 #include "voq/replay.h"
-#include "voq/session.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 
@@ -14,9 +13,9 @@ namespace voqbrush {
 // pages), colour 3 (the menu's grid), solid thin lines and the text cursor home. A replay
 // before this one (in the same dialog) may have left any of them changed.
 static void menu_display_state() {
-  if (graphdriver == pc::EGA || graphdriver == pc::VGA) {
+  if (voq.screen.graphdriver == pc::EGA || voq.screen.graphdriver == pc::VGA) {
     if (pc::getgraphmode() != 1) pc::setgraphmode(1);
-    VOQ_rez = 2;
+    voq.screen.VOQ_rez = 2;
   }
   pc::graphdefaults();
   pc::setcolor(3);
@@ -28,7 +27,7 @@ void editor_replay() {
   // The original replayed on top of whatever the last replay or dialog had left; every
   // replay here begins from the state the file itself begins with.
   menu_display_state();
-  voq_reset_language_state();
+  voq_reset_state();
   display_file();
 }
 

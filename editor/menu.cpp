@@ -21,7 +21,7 @@
 #include "mouse/mousertn.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/dos.h"
-#include "voq/draw_state.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 
@@ -199,9 +199,9 @@ static void draw_menu() {
   pc::cleardevice();
   pc::gotoxy(1, 1);
   pc::graphdefaults();
-  if (graphdriver == pc::EGA || graphdriver == pc::VGA) {
+  if (voq.screen.graphdriver == pc::EGA || voq.screen.graphdriver == pc::VGA) {
     pc::setgraphmode(1);
-    VOQ_rez = 2;
+    voq.screen.VOQ_rez = 2;
   }
   pc::setviewport(0, 0, pc::getmaxx(), pc::getmaxy(), 1);
   pc::setvisualpage(0);

@@ -45,11 +45,14 @@ static std::string recovery_name(int n) {
 
 // Writes the n bytes under the first free recovery name in dir ("" for the current
 // directory); returns the name written, or "" with *error set when the directory takes none.
+// The name is claimed as the file is put in place, so that editors closed at the same moment
+// (a logout) each get a name of their own: a name taken meanwhile is passed over.
 static std::string write_in(const std::string& dir, uint32_t n, int* error) {
   for (int k = 1; k < 10000; ++k) {
     const std::string name = dir + recovery_name(k);
     if (name_taken(name)) continue;
-    const pc::FileWriteResult r = pc::write_whole_file(name, filebuffer, n);
+    const pc::FileWriteResult r = pc::write_new_file(name, filebuffer, n);
+    if (r.error == EEXIST) continue;
     *error = r.error;
     return r.ok() ? name : "";
   }

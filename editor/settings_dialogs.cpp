@@ -12,7 +12,7 @@
 #include "platform/graphics/graphics.h"
 #include "platform/machine/dos.h"
 #include "sound/effects.h"
-#include "voq/draw_state.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 
@@ -115,7 +115,7 @@ void text_style_dialog() {
   for (;;) {
     hide_cursor();
     pc::cleardevice();
-    pc::setcolor(C_color[3]);
+    pc::setcolor(voq.drawing.C_color[3]);
     for (int f = 0; f <= 4; ++f) {
       const char digit[2] = {static_cast<char>('0' + f), 0};
       pc::settextstyle(f, pc::HORIZ_DIR, 1);

@@ -14,8 +14,8 @@
 #include "mouse/mousertn.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/dos.h"
-#include "voq/draw_state.h"
 #include "voq/markers.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 
@@ -56,9 +56,9 @@ void poly_draw() {
     get_status(&b, &x, &y);
     if (b == kLeftButton) {
       hide_cursor();
-      pc::setcolor(C_color[0]);
+      pc::setcolor(voq.drawing.C_color[0]);
       // The point is drawn in the write mode in effect (a marker's lines follow XOR).
-      if (p_marker[0] == 0) pc::putpixel(x, y, C_color[0]);
+      if (voq.drawing.p_marker[0] == 0) pc::putpixel(x, y, voq.drawing.C_color[0]);
       else poly_marker(static_cast<int16_t>(x), static_cast<int16_t>(y));
       pc::moveto(x, y);
       // Held still, the button records one point: the recorder drops a 'P' at the place of
@@ -91,7 +91,7 @@ void line_draw() {
 
   pc::setwritemode(pc::XOR_MODE);
   show_cursor();
-  pc::setcolor(C_color[1]);
+  pc::setcolor(voq.drawing.C_color[1]);
   for (;;) {
     band_color = static_cast<int16_t>(band_color % 15 + 1);  // 2, 3, .. 15, 1, 2, ..
     pc::setcolor(band_color);
@@ -135,7 +135,7 @@ void line_draw() {
         hide_cursor();
         pc::setwritemode(pc::COPY_MODE);
         if (chain_started) {
-          pc::setcolor(C_color[1]);
+          pc::setcolor(voq.drawing.C_color[1]);
           // The segment ends where the rubber line last ended, not where the click was.
           pc::line(x1, y1, x2, y2);
           if (!absolute_next) {
@@ -208,17 +208,17 @@ int16_t rubber_box(int16_t x, int16_t y, int16_t xf, int16_t yf) {
 void make_rectangle() {
   int b;
   set_fill();
-  pc::setcolor(C_color[1]);
+  pc::setcolor(voq.drawing.C_color[1]);
   for (;;) {
     show_cursor();
     if (!wait_first_corner(&b, false)) return;
     if (b == kBothButtons) return;
     hide_cursor();
     const int16_t fixed = rubber_box(bits[0], bits[1], bits[2], bits[3]);
-    pc::setcolor(C_color[1]);
+    pc::setcolor(voq.drawing.C_color[1]);
     if (bits[0] != bits[2] && bits[1] != bits[3] && fixed == kLeftButton) {
       pc::rectangle(bits[0], bits[1], bits[2], bits[3]);
-      if (hollow == 0) pc::floodfill(bits[0] + 1, bits[1] + 1, C_color[1]);
+      if (voq.drawing.hollow == 0) pc::floodfill(bits[0] + 1, bits[1] + 1, voq.drawing.C_color[1]);
       cmd_store('Z', bits[0], bits[1], bits[2], bits[3]);
     }
     // Both buttons that cancelled the box leave the tool at the next poll; a left button
@@ -229,7 +229,7 @@ void make_rectangle() {
 void make_bar(int16_t depth) {
   int b, x, y;
   set_fill();
-  pc::setcolor(C_color[1]);
+  pc::setcolor(voq.drawing.C_color[1]);
   show_cursor();
   for (;;) {
     if (!wait_first_corner(&b, true)) return;
@@ -250,7 +250,7 @@ void make_bar(int16_t depth) {
     hide_cursor();
     // The bar is outlined in the line colour, as a replay of it is: the rubber box left its
     // own colour set.
-    pc::setcolor(C_color[1]);
+    pc::setcolor(voq.drawing.C_color[1]);
     if (fixed == kLeftButton && depth == 0) {
       pc::bar3d(bits[0], bits[1], bits[2], bits[3], 0, 0);
       cmd_store('B', bits[0], bits[1], bits[2], bits[3], 1);
@@ -309,7 +309,7 @@ int16_t rubber_ellipse(int16_t x, int16_t y, int16_t xf, int16_t yf, int16_t cir
 void make_ellipse(int16_t cir_R_elip) {
   int b, x, y;
   show_cursor();
-  pc::setcolor(C_color[1]);
+  pc::setcolor(voq.drawing.C_color[1]);
   pc::setwritemode(pc::XOR_MODE);
   for (;;) {
     do {
@@ -329,7 +329,7 @@ void make_ellipse(int16_t cir_R_elip) {
     const int16_t cx = p_ep[0], cy = p_ep[1];
     if (rubber_ellipse(cx, cy, cx, cy, cir_R_elip) != 1) continue;
     hide_cursor();
-    pc::setcolor(C_color[1]);
+    pc::setcolor(voq.drawing.C_color[1]);
     pc::setlinestyle(pc::SOLID_LINE, 0, pc::NORM_WIDTH);
     pc::setwritemode(pc::COPY_MODE);
     const int16_t rx = static_cast<int16_t>(p_ep[2] - cx), ry = static_cast<int16_t>(p_ep[3] - cy);
@@ -337,10 +337,10 @@ void make_ellipse(int16_t cir_R_elip) {
     // mode that looks the same as once.
     if (cir_R_elip == 2) pc::ellipse(cx, cy, 0, 720, rx, ry);
     else pc::circle(cx, cy, rx);
-    if (hollow == 0) {
-      pc::setcolor(C_color[2]);
+    if (voq.drawing.hollow == 0) {
+      pc::setcolor(voq.drawing.C_color[2]);
       set_fill();
-      pc::floodfill(cx, cy, C_color[1]);
+      pc::floodfill(cx, cy, voq.drawing.C_color[1]);
     }
     if (cir_R_elip == 2) cmd_store('Q', cx, cy, rx, ry);
     else cmd_store('O', cx, cy, rx);

@@ -10,8 +10,8 @@
 #include "mouse/mousertn.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/dos.h"
-#include "voq/draw_state.h"
 #include "voq/markers.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 
@@ -36,19 +36,19 @@ static void marker_dialog() {
   if (size < 1 || size > 8) size = 1;
   // The samples use the chosen size and each kind only while they are drawn: the marker in
   // effect stays the one the buffer sets.
-  const uint8_t kept_kind = p_marker[0], kept_size = p_marker[1];
+  const uint8_t kept_kind = voq.drawing.p_marker[0], kept_size = voq.drawing.p_marker[1];
   for (int kind = 0; kind <= 7; ++kind) {
     const int x = 25 + 70 * kind, y = 40;
     if (kind == 0) {
-      pc::putpixel(x, y, C_color[0]);
+      pc::putpixel(x, y, voq.drawing.C_color[0]);
     } else {
-      p_marker[0] = static_cast<uint8_t>(kind);
-      p_marker[1] = static_cast<uint8_t>(size);
+      voq.drawing.p_marker[0] = static_cast<uint8_t>(kind);
+      voq.drawing.p_marker[1] = static_cast<uint8_t>(size);
       poly_marker(static_cast<int16_t>(x), static_cast<int16_t>(y));
     }
   }
-  p_marker[0] = kept_kind;
-  p_marker[1] = kept_size;
+  voq.drawing.p_marker[0] = kept_kind;
+  voq.drawing.p_marker[1] = kept_size;
   hide_cursor();
   print_at(27, 7, "Choose type of polymarker (0-7)");
   print_at(44, 17, "Abort");
@@ -62,7 +62,7 @@ static void line_dialog() {
   for (;;) {
     pc::cleardevice();
     pc::gotoxy(1, 1);
-    pc::setcolor(C_color[1]);
+    pc::setcolor(voq.drawing.C_color[1]);
     for (int i = 0; i <= 3; ++i) {
       pc::setlinestyle(i, 0, pc::NORM_WIDTH);
       pc::line(0, 40 + 5 * i, 639, 40 + 5 * i);
@@ -87,9 +87,9 @@ static void line_dialog() {
     print_at(44, 9, "NO");
     const int16_t thick = select_button(2) == 1 ? 1 : 0;
     pc::setlinestyle(pattern, upattern, thick ? pc::THICK_WIDTH : pc::NORM_WIDTH);
-    pc::setcolor(C_color[1] == 15 ? 14 : C_color[1] + 1);
+    pc::setcolor(voq.drawing.C_color[1] == 15 ? 14 : voq.drawing.C_color[1] + 1);
     pc::line(0, 195, 639, 195);
-    pc::setcolor(C_color[1]);
+    pc::setcolor(voq.drawing.C_color[1]);
     hide_cursor();
     print_at(40, 7, "Is this what you want?");
     print_at(44, 9, "YES");
@@ -106,7 +106,7 @@ static void line_dialog() {
 
 void set_polym_lines() {
   hide_cursor();
-  pc::setcolor(C_color[0]);
+  pc::setcolor(voq.drawing.C_color[0]);
   print_at(39, 7, "Select which to set:");
   print_at(44, 9, "Abort");
   print_at(44, 10, "Polymarker type");

@@ -10,7 +10,7 @@
 #include "mouse/mousertn.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/dos.h"
-#include "voq/draw_state.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 
@@ -69,7 +69,7 @@ void edit_text() {
   std::memset(entry, 0, sizeof entry);
   cursor_hidden_by_text = false;
   show_cursor();
-  pc::setcolor(C_color[3]);
+  pc::setcolor(voq.drawing.C_color[3]);
   pc::setwritemode(pc::XOR_MODE);
   int button, x, y;
   // This press only starts the tool.
@@ -108,7 +108,7 @@ void edit_text() {
     }
     if (button == kLeftButton) {
       hide_cursor();
-      pc::setwritemode(write_mode);
+      pc::setwritemode(voq.drawing.write_mode);
       pc::outtextxy(x, y, entry);
       pc::setwritemode(pc::XOR_MODE);
       show_cursor();

@@ -13,8 +13,8 @@
 #include "platform/machine/dos.h"
 #include "platform/machine/ports.h"
 #include "sound/player.h"
-#include "voq/draw_state.h"
 #include "voq/session.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 
@@ -69,23 +69,23 @@ void graph_setup() {
     if (pc::registerfarbgifont(font) < 0) fail(1);
   int driver = pc::DETECT, mode = 0;
   pc::initgraph(&driver, &mode, "");
-  graphdriver = static_cast<int16_t>(driver);
+  voq.screen.graphdriver = static_cast<int16_t>(driver);
   check_gr();
   display_open = true;
   pc::detectgraph(&driver, &mode);
-  graphdriver = static_cast<int16_t>(driver);
+  voq.screen.graphdriver = static_cast<int16_t>(driver);
   graphmode = static_cast<int16_t>(mode);
-  if (graphdriver < 0) {
+  if (voq.screen.graphdriver < 0) {
     say_failure("No graphics hardware available.\n");
     fail(1);
   }
   bool accepted = false;
-  if (graphdriver == pc::EGA) {
+  if (voq.screen.graphdriver == pc::EGA) {
     // A monochrome EGA (BH 1) or one with less than 256 KB (BL below 3) is refused.
     uint8_t bh = 0, bl = 0;
     pc::int10_ega_info(&bh, &bl);
     accepted = bh == 0 && bl == 3;
-  } else if (graphdriver == pc::VGA) {
+  } else if (voq.screen.graphdriver == pc::VGA) {
     accepted = true;
   }
   if (!accepted) {
@@ -118,7 +118,7 @@ static void give_back_machine() {
   if (midi_mem) {
     music_buf = nullptr;
     midi_mem = 0;
-    Clk_uninstall();
+    fm::Clk_uninstall();
   }
   if (breaks_taken) {
     pc::setvect(0x1B, old_break);
@@ -146,7 +146,7 @@ void start_up(const char* file) {
   ctrl_break = static_cast<int16_t>(pc::getcbrk());
   pc::setcbrk(0);
   breaks_taken = true;
-  voq_reset_language_state();
+  voq_reset_state();
   graph_setup();
   pc::setbkcolor(0);
   pc::setcolor(8);
@@ -158,11 +158,8 @@ void start_up(const char* file) {
   voq_mouse_ready();
   report_recovery_file();
   // A file named on the command line is loaded as "Load" loads it (the original ignored its
-  // command line).
-  if (file) {
-    if (load_named_file(file)) note_buffer_in_file();
-    else std::fprintf(stderr, "voqbrush: cannot open %s\n", file);
-  }
+  // command line), with the same messages on the screen and on standard error.
+  if (file && load_named_file(file)) note_buffer_in_file();
 }
 
 void wait_for_song() {
@@ -176,6 +173,9 @@ void voqbrush_main(const char* file) {
   pc::host_set_close_hook(close_program);
   start_up(file);
   do_menu();
+  // A quit with commands not saved keeps them in a recovery file, as every other way out
+  // does (the original lost them).
+  write_recovery_file();
   wait_for_song();
   shut_down();
   pc::dos_exit(0);

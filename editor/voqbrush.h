@@ -5,8 +5,9 @@
 
 namespace voqbrush {
 
-// The program: starts up, loads `file` (when not null) as "Load" would, runs the menu, waits
-// for a song that still plays, shuts down and ends the process with its exit status. Closing
+// The program: starts up, loads `file` (when not null) as "Load" would, runs the menu, keeps
+// unsaved commands in a recovery file, waits for a song that still plays, shuts down and ends
+// the process with its exit status. Closing
 // from outside (the window, a signal, the display going away, the end of a script) writes the
 // unsaved commands to a recovery file and ends the process with status 0.
 [[noreturn]] void voqbrush_main(const char* file);

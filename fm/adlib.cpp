@@ -2,10 +2,12 @@
 // of the writes is part of what the converter records, so it is fixed here write by write.
 #include "fm/adlib.h"
 
+#include <atomic>
+
 #include "fm/outchip.h"
 #include "platform/machine/ports.h"
 
-namespace FM_NS {
+namespace fm {
 
 // ---- Fixed tables -------------------------------------------------------------------------
 
@@ -71,18 +73,24 @@ uint8_t oldPtr = 0;
 
 // ---- Chip writes ----------------------------------------------------------------------------
 
-// Every write of the driver goes through here. In the converter's build the write is
-// recorded first, with exactly the arguments the chip gets; record and write are kept
-// together so that the recording has the chip's order even when the clock routine writes too.
+// The hook every chip write is handed to first (the converter's recording), or nullptr.
+static std::atomic<CaptureHook> capture_hook{nullptr};
+
+void set_capture(CaptureHook hook) { capture_hook.store(hook, std::memory_order_release); }
+
+// Every write of the driver goes through here. With a capture hook the write is recorded
+// first, with exactly the arguments the chip gets; record and write are kept together so that
+// the recording has the chip's order even when the clock routine writes too.
 static void chip_write(uint16_t addr, uint16_t value) {
-#if FM_CAPTURE
-  bool was_enabled = pc::save_and_disable();
-  capture(addr, value);
-  SndOutput(addr, value);
-  pc::restore_interrupts(was_enabled);
-#else
-  SndOutput(addr, value);
-#endif
+  const CaptureHook capture = capture_hook.load(std::memory_order_acquire);
+  if (capture) {
+    bool was_enabled = pc::save_and_disable();
+    capture(addr, value);
+    SndOutput(addr, value);
+    pc::restore_interrupts(was_enabled);
+  } else {
+    SndOutput(addr, value);
+  }
 }
 
 static bool valid_slot(int slot) { return slot >= 0 && slot < kSlots; }
@@ -403,4 +411,4 @@ int SoundColdInit(uint16_t port) {
   return hardware;
 }
 
-}  // namespace FM_NS
+}  // namespace fm

@@ -1,8 +1,8 @@
 // The FM chip driver: logical voices (timbre, volume, pitch bend, notes, melodic and
 // percussion mode) turned into YM3812 register writes, computed from a shadow of every
 // operator's parameters so that the same operation always makes the same writes in the same
-// order. In the converter's build (FM_CAPTURE 1) every chip write is first handed to
-// capture(ADDR, DATAVAL), which the converter defines.
+// order. While a capture hook is set (the converter's recording), every chip write is first
+// handed to it, with exactly the arguments the chip gets.
 //
 // Register fields per slot parameter (o = offsetSlot[slot], ch = voiceSlot[slot]):
 //   0 ksl      0x40+o bits 6-7        7 release  0x80+o bits 0-3
@@ -19,11 +19,7 @@
 
 #include "fm/outchip.h"
 
-#ifndef FM_CAPTURE
-#define FM_CAPTURE 0
-#endif
-
-namespace FM_NS {
+namespace fm {
 
 // Voices, channels, slots, parameters per slot, pitches, fine steps per semitone.
 constexpr int kVoices = 11;
@@ -35,10 +31,10 @@ constexpr int kFineSteps = 25;
 // Entries of a timbre definition: 13 parameters of each operator, then wave0 and wave1.
 constexpr int kTimbreEntries = 28;
 
-#if FM_CAPTURE
-// Records one chip write (or, from the song player, a delay): defined by the converter.
-void capture(uint16_t adr, uint16_t d);
-#endif
+// Something that sees every chip write of the driver before the chip does, or nullptr.
+using CaptureHook = void (*)(uint16_t adr, uint16_t d);
+// Sets the capture hook (nullptr: none). Set it while the clock routine cannot write the chip.
+void set_capture(CaptureHook hook);
 
 // Card test and resets.
 int BoardInstalled();
@@ -81,4 +77,4 @@ extern int32_t oldL;
 extern int16_t oldHt;
 extern uint8_t oldPtr;
 
-}  // namespace FM_NS
+}  // namespace fm

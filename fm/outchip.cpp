@@ -3,7 +3,7 @@
 
 #include "platform/machine/ports.h"
 
-namespace FM_NS {
+namespace fm {
 
 uint16_t genAddr = 0x388;
 
@@ -22,4 +22,4 @@ void SndOutput(uint16_t ADDR, uint16_t DATAVAL) {
   pc::restore_interrupts(was_enabled);
 }
 
-}  // namespace FM_NS
+}  // namespace fm

@@ -3,11 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#ifndef FM_NS
-#error "FM_NS must name the program namespace the fm sources are compiled into"
-#endif
-
-namespace FM_NS {
+namespace fm {
 
 // The card's address/status port (0x388 in both programs); the data port is genAddr + 1.
 extern uint16_t genAddr;
@@ -16,4 +12,4 @@ extern uint16_t genAddr;
 // data, 35 status reads. The pair is never split by the clock routine.
 void SndOutput(uint16_t ADDR, uint16_t DATAVAL);
 
-}  // namespace FM_NS
+}  // namespace fm

@@ -1,12 +1,13 @@
 // TIMER: the clock-interrupt service behind TimeOut.
 #include "fm/timer.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "platform/machine/dos.h"
 #include "platform/machine/ports.h"
 
-namespace FM_NS {
+namespace fm {
 
 uint16_t CLKDIVH = 0;
 uint16_t CLKDIVL = 0;
@@ -16,6 +17,9 @@ pc::isr_t INT08 = nullptr;
 uint16_t SOUNDDELAY = 0;
 uint8_t USER_ROUTINE_ON = 0;
 char THE_STACK[512];
+
+// The clock routine CLKINT calls: the one the program handed to Clk_install.
+static std::atomic<TimeOutRoutine> time_out{nullptr};
 
 // Fills the private stack with 'S' at program start, as the module's data is initialised.
 static const bool stack_filled = (std::memset(THE_STACK, 'S', sizeof THE_STACK), true);
@@ -27,8 +31,9 @@ static void program_pit(uint16_t divisor) {
   pc::outportb(0x40, divisor >> 8);
 }
 
-void Clk_install() {
+void Clk_install(TimeOutRoutine TimeOut) {
   (void)stack_filled;
+  time_out.store(TimeOut, std::memory_order_release);
   program_pit(0);
   CLKDIVH = 1;
   CLKDIVL = 0;
@@ -97,7 +102,7 @@ void CLKINT() {
   for (;;) {
     ++USER_ROUTINE_ON;
     pc::enable();
-    uint16_t d = static_cast<uint16_t>(TimeOut());
+    uint16_t d = static_cast<uint16_t>(time_out.load(std::memory_order_acquire)());
     pc::disable();
     --USER_ROUTINE_ON;
     // SOUNDDELAY was 0 when the call began and went down once for every tick during it.
@@ -111,4 +116,4 @@ void CLKINT() {
   // 6. The return from the interrupt gives the interrupted code its own flag back.
 }
 
-}  // namespace FM_NS
+}  // namespace fm

@@ -5,10 +5,14 @@
 
 #include "platform/machine/ports.h"
 
-namespace FM_NS {
+namespace fm {
 
-// Installs CLKINT on interrupt 8 with the PIT at the standard rate (divisor 65,536).
-void Clk_install();
+// The program's clock routine: returns the number of ticks until it wants to run again.
+using TimeOutRoutine = unsigned (*)();
+
+// Installs CLKINT on interrupt 8 with the PIT at the standard rate (divisor 65,536); from then
+// on CLKINT calls TimeOut, the routine of the program that installs the service.
+void Clk_install(TimeOutRoutine TimeOut);
 // Puts the PIT back to 65,536 and interrupt 8 back to the handler found by Clk_install.
 void Clk_uninstall();
 // Programs PIT channel 0 with DIVID (0 = 65,536); may be called from inside TimeOut.
@@ -25,9 +29,6 @@ void CLKINT();
 // before it is done.
 void WhenClkIdle(void (*action)() = nullptr);
 
-// The program's clock routine: returns the number of ticks until it wants to run again.
-unsigned TimeOut();
-
 // The handler's state (the handler and the main program share it; the main program writes it
 // only with interrupts disabled).
 extern uint16_t CLKDIVH;          // 1 when the divisor is 0 (65,536), else 0
@@ -38,4 +39,4 @@ extern uint16_t SOUNDDELAY;       // ticks until the next call of TimeOut
 extern uint8_t USER_ROUTINE_ON;   // nonzero while TimeOut runs
 extern char THE_STACK[512];       // TimeOut's private stack
 
-}  // namespace FM_NS
+}  // namespace fm

@@ -38,7 +38,7 @@ void write_bank(const std::string& path) {
 
 // The wait for the song's end, one clock-routine call at a time.
 void wait_for_next_call() {
-  uint64_t ticks = fmconv::SOUNDDELAY ? fmconv::SOUNDDELAY : 1;
+  uint64_t ticks = fm::SOUNDDELAY ? fm::SOUNDDELAY : 1;
   pc::machine_wait_cycles(ticks * pc::machine_timer_divisor());
 }
 

@@ -33,8 +33,8 @@ std::jmp_buf abandon;
 // group under way.
 void on_command(uint8_t) {
   if (++executions > kMaxExecutions || pc::machine_cycles() > kMaxCycles) {
-    voqbrush::lp_flg = 0;
-    voqbrush::bytes_parsed = voqbrush::file_length + 1;
+    voqbrush::voq.loops.lp_flg = 0;
+    voqbrush::voq.reader.bytes_parsed = voqbrush::voq.reader.file_length + 1;
   }
 }
 

@@ -9,6 +9,8 @@ namespace voqbrush {
 // The loaded stream (null without an FM board), and how many of its bytes were loaded.
 uint8_t* music_buf = nullptr;
 uint16_t midi_len = 0;
+// The FM card answered at start-up.
+int16_t snd_card = 0;
 // Music buffer and timer service present.
 int16_t midi_mem = 0;
 // Playback enabled.
@@ -49,10 +51,10 @@ static void release_voices() {
   if (!keys_written) return;
   for (int ch = 0; ch < 9; ++ch) {
     key_regs[ch] &= static_cast<uint8_t>(~0x20);
-    SndOutput(static_cast<uint16_t>(0xB0 + ch), key_regs[ch]);
+    fm::SndOutput(static_cast<uint16_t>(0xB0 + ch), key_regs[ch]);
   }
   rhythm_reg &= static_cast<uint8_t>(~0x1F);
-  SndOutput(0xBD, rhythm_reg);
+  fm::SndOutput(0xBD, rhythm_reg);
   keys_written = false;
 }
 
@@ -74,7 +76,7 @@ unsigned TimeOut() {
       if (SND_adr == 255) {
         x_delay = SND_data;
       } else {
-        SndOutput(SND_adr, SND_data);  // only the low byte reaches the chip
+        fm::SndOutput(SND_adr, SND_data);  // only the low byte reaches the chip
         note_key_write(SND_adr, SND_data);
       }
       num_ct = at + 3;
@@ -91,7 +93,7 @@ unsigned TimeOut() {
 // its voices released (the original left a held note sounding until something else wrote its
 // registers; every tool start replays the buffer, so a song is stopped and restarted often).
 void stop_music() {
-  WhenClkIdle([] {
+  fm::WhenClkIdle([] {
     if (msRunning) release_voices();
     msRunning = 0;
   });
@@ -103,19 +105,19 @@ void start_music(int32_t start, int32_t end) {
   stop_music();
   t_ct = end;
   qzx = uint16_t(music_buf[0] | (music_buf[1] << 8));
-  SetClkRate(qzx);
+  fm::SetClkRate(qzx);
   num_ct = start;
   x_delay = 1;
   msRunning = 1;
-  StartTimeOut(1);
+  fm::StartTimeOut(1);
 }
 
 void standard_clock_on() {
-  if (midi_mem) SetClkRate(0);
+  if (midi_mem) fm::SetClkRate(0);
 }
 
 void standard_clock_off() {
-  if (midi_mem) SetClkRate(qzx);
+  if (midi_mem) fm::SetClkRate(qzx);
 }
 
 }  // namespace voqbrush

@@ -18,6 +18,8 @@ constexpr uint16_t kMusicBufSize = 65534;
 extern uint8_t* music_buf;
 // Bytes loaded into music_buf.
 extern uint16_t midi_len;
+// 1 when the FM card answered at start-up.
+extern int16_t snd_card;
 // Music is possible (board, buffer and timer service present) / playback is enabled.
 extern int16_t midi_mem;
 extern int16_t midi_on;

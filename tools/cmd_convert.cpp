@@ -7,8 +7,6 @@
 #include <cstring>
 #include <string>
 
-#define FM_NS fmconv
-
 #include "converter/fmconv.h"
 #include "fm/timer.h"
 #include "platform/machine/machine.h"
@@ -21,7 +19,7 @@ namespace {
 // that the progress display sees every change of the song's position, as a program polling
 // the keyboard would, without thousands of polls a tick.
 void wait_for_next_call() {
-  uint64_t ticks = fmconv::SOUNDDELAY ? fmconv::SOUNDDELAY : 1;
+  uint64_t ticks = fm::SOUNDDELAY ? fm::SOUNDDELAY : 1;
   pc::machine_wait_cycles(ticks * pc::machine_timer_divisor());
 }
 

@@ -1,11 +1,14 @@
 // voqtool render: replays a VOQ file once, headless in virtual time, from the state the
 // editor's start-up leaves, and writes the visual page as a PNG file.
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/graphics/graphics.h"
 #include "platform/machine/machine.h"
+#include "tools/batch.h"
 #include "tools/replay_setup.h"
 #include "tools/subcommand.h"
 #include "voq/replay.h"
@@ -27,7 +30,7 @@ int write_picture() {
   return 0;
 }
 
-int run_render(const Args& args) {
+int render_one(const Args& args) {
   ReplayArgs replay;
   std::vector<std::pair<std::string, std::string>> given;
   if (!parse_replay_args(args, replay, {"--ega"}, {"-o"}, given)) return usage_error("render");
@@ -44,18 +47,52 @@ int run_render(const Args& args) {
   return write_picture();
 }
 
+// The options every file of a batch gets.
+Args batchOptions;
+
+int render_item(const BatchItem& item) {
+  // A name that begins with '-' is given as ./NAME, so that it cannot pass for an option.
+  Args args{item.input[0] == '-' ? "./" + item.input : item.input};
+  args.insert(args.end(), batchOptions.begin(), batchOptions.end());
+  args.insert(args.end(), {"-o", item.output});
+  return render_one(args);
+}
+
+int run_render(const Args& args) {
+  SplitArgs split;
+  if (!split_args(args, {"-o", "--keys", "--max-seconds"}, split)) return usage_error("render");
+  if (split.files.size() <= 1 && !split.batch_given) return render_one(args);
+  // Many files (or --outdir, -j): each is rendered in a process of its own.
+  for (const std::string& o : split.options)
+    if (o == "-o") return usage_error("render");
+  if (split.files.empty()) return usage_error("render");
+  if (!split.outdir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(split.outdir, ec);
+    if (ec) {
+      std::fprintf(stderr, "voqtool render: cannot make %s: %s\n", split.outdir.c_str(), ec.message().c_str());
+      return 1;
+    }
+  }
+  std::vector<BatchItem> items;
+  for (const std::string& f : split.files) items.push_back({f, batch_output(f, split.outdir, ".png")});
+  batchOptions = split.options;
+  return run_batch("render", items, split.jobs ? split.jobs : default_jobs(), render_item);
+}
+
 std::string help() {
   return "  -o FILE.png        the PNG to write. Default: the input's name with .png for its\n"
          "                     extension, beside it (pic.voq gives pic.png). An old file is\n"
          "                     replaced only once the new one is whole.\n"
          "  --ega              a colour EGA with 256 KB instead of a VGA. Default: VGA.\n"
-         "\n" +
-         std::string(kReplayHelp);
+         "\n"
+         "Many files: voqtool render A.voq B.voq ... [--outdir DIR] [-j N] writes A.png, B.png, ...\n" +
+         std::string(kBatchHelp) + "\n" + std::string(kReplayHelp);
 }
 
 const Registration reg({"render",
                         "FILE.voq [-o FILE.png] [--keys STRING] [--ega] [--max-seconds S]: replay headless "
-                        "into a PNG",
+                        "into a PNG (many files: FILE.voq ... [--outdir DIR] [-j N])",
                         run_render, help});
 
 }  // namespace

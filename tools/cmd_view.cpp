@@ -17,18 +17,6 @@
 namespace voqtool {
 namespace {
 
-// The fastest line speed taken, in bits per second (far above any modem's).
-constexpr unsigned long kMaxBaud = 10000000;
-
-// A line speed of --baud: digits only, at most kMaxBaud; false otherwise.
-bool parse_baud(const std::string& s, uint32_t* baud) {
-  if (s.empty() || s.size() > 8 || s.find_first_not_of("0123456789") != std::string::npos) return false;
-  unsigned long v = std::strtoul(s.c_str(), nullptr, 10);
-  if (v > kMaxBaud) return false;
-  *baud = static_cast<uint32_t>(v);
-  return true;
-}
-
 int run_view(const Args& args) {
   std::string file;
   uint32_t baud = 0;

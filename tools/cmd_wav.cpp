@@ -8,7 +8,6 @@
 #include <string>
 
 #include "buffer/cmd_buffer.h"
-#include "editor/file_dialogs.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/speaker.h"
 #include "platform/host/host.h"
@@ -16,21 +15,13 @@
 #include "platform/machine/machine.h"
 #include "sound/player.h"
 #include "tools/replay_setup.h"
+#include "tools/sound_end.h"
 #include "tools/subcommand.h"
 #include "voq/replay.h"
 #include "voq/session.h"
 
 namespace voqtool {
 namespace {
-
-// Time after the music has ended that the chip's sound is given to die away (a note held by a
-// stream that was cut short would otherwise sound for ever).
-constexpr uint64_t kChipTailCycles = pc::kPitHz * 10;
-// A speaker tone left on by the file sounds this long after its last change.
-constexpr uint64_t kToneLeftOnCycles = pc::kPitHz;
-// The chip counts as silent once its last 100 ms stay below this level.
-constexpr int kSilence = 16;
-constexpr size_t kSilenceSamples = pc::kAudioRate / 10;
 
 // The WAV file being written.
 std::string output;
@@ -75,7 +66,7 @@ int run_wav(const Args& args) {
   pc::host_set_close_hook(pc::CloseHook(answer_close));
   install_quiet_break_handlers();
   voqbrush::voq_session_start(true);
-  voqbrush::load_named_file(replay.file.c_str());
+  voqbrush::voq_load_file(replay.file.c_str());
   type_keys_and_enters(replay.keys);
   int error = 0;
   if (!pc::audio_open_wav(output, &error)) {
@@ -86,19 +77,8 @@ int run_wav(const Args& args) {
   voqbrush::display_file();
 
   // Wait for the music, then for the speaker and the chip to fall silent.
-  const uint64_t step = pc::kPitHz / 100;  // 10 ms
   uint64_t music_end = 0;
-  for (;;) {
-    pc::machine_wait_cycles(step);
-    const uint64_t now = pc::machine_cycles();
-    pc::audio_advance(now, true);
-    if (voqbrush::msRunning) continue;
-    if (!music_end) music_end = now;
-    const bool speaker_done = !pc::speaker_sounding() ||
-                              now >= pc::speaker_last_change() + kToneLeftOnCycles;
-    const bool quiet = pc::audio_recent_peak(kSilenceSamples) <= kSilence &&
-                       now >= music_end + step * 10;
-    if (speaker_done && (quiet || now >= music_end + kChipTailCycles)) break;
+  while (!sound_step_and_check_end(&music_end)) {
   }
   return finish_wav();
 }

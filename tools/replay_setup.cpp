@@ -128,6 +128,17 @@ bool parse_replay_args(const Args& args, ReplayArgs& replay, std::initializer_li
   return !replay.file.empty();
 }
 
+// The fastest line speed taken, in bits per second (far above any modem's).
+constexpr unsigned long kMaxBaud = 10000000;
+
+bool parse_baud(const std::string& s, uint32_t* baud) {
+  if (s.empty() || s.size() > 8 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+  unsigned long v = std::strtoul(s.c_str(), nullptr, 10);
+  if (v > kMaxBaud) return false;
+  *baud = static_cast<uint32_t>(v);
+  return true;
+}
+
 bool check_replay_input(const char* command, const std::string& file) {
   struct stat st;
   int error = stat(file.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;

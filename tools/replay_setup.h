@@ -2,6 +2,7 @@
 // they type, the start of a headless replay from the editor's start-up state, and the limit of
 // virtual time that ends a replay which would run for ever.
 #pragma once
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -27,6 +28,10 @@ struct ReplayArgs {
 bool parse_replay_args(const Args& args, ReplayArgs& replay, std::initializer_list<const char*> flags,
                        std::initializer_list<const char*> opts,
                        std::vector<std::pair<std::string, std::string>>& given);
+
+// A line speed of --baud in bits per second: digits only, at most 10,000,000 (0: instant);
+// false otherwise.
+bool parse_baud(const std::string& s, uint32_t* baud);
 
 // Decodes the escapes of a --keys argument: \r \n \t \xHH (one or two hex digits) \\; a
 // backslash before anything else, or \x without a hex digit, stands for itself.

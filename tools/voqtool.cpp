@@ -8,8 +8,8 @@
 
 namespace voqtool {
 
-// The version of the programs this voqtool is built with.
-static const char* const kVersion = "1.0";
+// The version of the programs this voqtool is built with (the project's, given by the build).
+static const char* const kVersion = VOQ_VERSION;
 
 // Every subcommand linked into the program, in registration order.
 static std::vector<Subcommand>& subcommands() {

@@ -52,7 +52,5 @@ void cmd_N(gr_group&);
 void cmd_I(gr_group&);
 void cmd_R(gr_group&);
 void cmd_G(gr_group&);
-// Forgets the image captured for 'G' (a fresh start).
-void reset_screen_state();
 
 }  // namespace voqbrush

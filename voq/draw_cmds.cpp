@@ -6,9 +6,9 @@
 #include "platform/graphics/graphics.h"
 #include "sound/effects.h"
 #include "voq/commands.h"
-#include "voq/draw_state.h"
 #include "voq/markers.h"
 #include "voq/reader.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 
@@ -16,13 +16,13 @@ static int16_t h() { return value(1); }
 static int16_t v() { return value(2); }
 static int16_t n() { return value(0); }
 
-static void line_colour() { pc::setcolor(C_color[1]); }
+static void line_colour() { pc::setcolor(voq.drawing.C_color[1]); }
 
 void cmd_C(gr_group&) {
   int16_t which = n();
   int16_t colour = n();
   if (which < 0 || which > 3) which = 0;
-  C_color[which] = colour;
+  voq.drawing.C_color[which] = colour;
 }
 
 void cmd_L(gr_group&) {
@@ -53,7 +53,7 @@ void cmd_S(gr_group&) {
 
 void cmd_P(gr_group&) {
   int16_t x = h(), y = v();
-  pc::setcolor(C_color[0]);
+  pc::setcolor(voq.drawing.C_color[0]);
   plot_point(x, y);
   pc::moveto(x, y);
 }
@@ -72,7 +72,7 @@ void cmd_s(gr_group&) {
   }
 }
 
-void cmd_g(gr_group&) { g_s = n(); }
+void cmd_g(gr_group&) { voq.reader.g_s = n(); }
 
 void cmd_M(gr_group&) {
   int16_t mode = n();
@@ -80,11 +80,11 @@ void cmd_M(gr_group&) {
   mode = static_cast<int16_t>(mode - 1);
   if (mode < 0 || mode > 1) mode = 0;
   pc::setwritemode(mode);
-  write_mode = mode;
+  voq.drawing.write_mode = mode;
 }
 
 void cmd_A(gr_group&) {
-  fill_pattern_num = n();
+  voq.drawing.fill_pattern_num = n();
   set_fill();
 }
 
@@ -112,9 +112,9 @@ void cmd_m(gr_group&) {
 
 void cmd_W(gr_group&) {
   int16_t x = h(), y = v();
-  pc::setcolor(C_color[3]);
+  pc::setcolor(voq.drawing.C_color[3]);
   get_text();
-  pc::outtextxy(x, y, text);
+  pc::outtextxy(x, y, voq.reader.text);
 }
 
 void cmd_T(gr_group&) {
@@ -123,8 +123,8 @@ void cmd_T(gr_group&) {
   if (kind == 1) {
     uint8_t marker = static_cast<uint8_t>(n());
     uint8_t size = static_cast<uint8_t>(n());
-    p_marker[0] = marker > 7 ? 7 : marker;
-    p_marker[1] = (size == 0 || size > 8) ? 1 : size;
+    voq.drawing.p_marker[0] = marker > 7 ? 7 : marker;
+    voq.drawing.p_marker[1] = (size == 0 || size > 8) ? 1 : size;
     return;
   }
   int16_t style = n(), a = n(), b = n(), width = n();
@@ -139,7 +139,7 @@ void cmd_T(gr_group&) {
 
 void cmd_H(gr_group&) {
   int16_t flag = n();
-  hollow = flag < 0 ? 0 : flag;
+  voq.drawing.hollow = flag < 0 ? 0 : flag;
 }
 
 void cmd_F(gr_group&) {
@@ -149,7 +149,7 @@ void cmd_F(gr_group&) {
   if (border < 0) border = 0;
   if (border > 3) border = 3;
   set_fill();
-  pc::floodfill(x, y, C_color[border]);
+  pc::floodfill(x, y, voq.drawing.C_color[border]);
 }
 
 void cmd_Z(gr_group&) {
@@ -157,7 +157,7 @@ void cmd_Z(gr_group&) {
   line_colour();
   set_fill();
   pc::rectangle(x1, y1, x2, y2);
-  if (hollow == 0) pc::floodfill(x1 + 1, y1 + 1, C_color[1]);
+  if (voq.drawing.hollow == 0) pc::floodfill(x1 + 1, y1 + 1, voq.drawing.C_color[1]);
 }
 
 void cmd_B(gr_group&) {
@@ -185,7 +185,7 @@ void cmd_O(gr_group&) {
   line_colour();
   set_fill();
   pc::circle(x, y, radius);
-  if (hollow == 0) pc::floodfill(x, y, C_color[1]);
+  if (voq.drawing.hollow == 0) pc::floodfill(x, y, voq.drawing.C_color[1]);
 }
 
 void cmd_J(gr_group&) {
@@ -198,9 +198,9 @@ void cmd_Q(gr_group&) {
   int16_t x = h(), y = v(), rx = h(), ry = v();
   line_colour();
   pc::ellipse(x, y, 0, 360, rx, ry);
-  if (hollow == 0) {
+  if (voq.drawing.hollow == 0) {
     set_fill();
-    pc::floodfill(x, y, C_color[1]);
+    pc::floodfill(x, y, voq.drawing.C_color[1]);
   }
 }
 
@@ -208,7 +208,7 @@ void cmd_Q(gr_group&) {
 // again afterwards, so the fill setting is what it was.
 static void begin_pie() {
   set_fill();
-  if (hollow) pc::setfillstyle(0, 0);
+  if (voq.drawing.hollow) pc::setfillstyle(0, 0);
   line_colour();
 }
 

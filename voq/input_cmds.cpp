@@ -7,65 +7,38 @@
 #include "platform/graphics/graphics.h"
 #include "sound/player.h"
 #include "voq/commands.h"
-#include "voq/draw_state.h"
 #include "voq/loops.h"
 #include "voq/markers.h"
 #include "voq/reader.h"
+#include "voq/state.h"
 #include "voq/trace.h"
 
 namespace voqbrush {
 
-uint8_t mem_key[130];
-int16_t mem_key_ct = 0;
-uint8_t mem_key_flg = 0;
-uint8_t mem_key_cr = 0;
-int16_t zone[kZones][4];
-uint8_t zone_cmds[kZones][kZoneCmdMax + 1];
-int16_t zone_loopback = 0;
-int16_t pc_step_x = 12, pc_step_y = 6;
-int16_t ad_sync = 0;
-int16_t x_on = 1;
-uint8_t x_on_char = 17;
-int16_t x_times = 1;
-uint8_t x_off_char = 19;
-int16_t x_times_x = 1;
-int16_t previous_palette[16];
-
-// The flow-control characters and counts as they are at start (XON 17, XOFF 19, once each).
+// Puts the flow-control characters and counts back as they are at start (XON 17, XOFF 19,
+// once each).
 static void default_flow_chars() {
-  x_on_char = 17;
-  x_times = 1;
-  x_off_char = 19;
-  x_times_x = 1;
-}
-
-void reset_input_state() {
-  std::memset(mem_key, 0, sizeof mem_key);
-  mem_key_ct = 0;
-  mem_key_flg = 0;
-  mem_key_cr = 0;
-  std::memset(zone, 0, sizeof zone);
-  std::memset(zone_cmds, 0, sizeof zone_cmds);
-  zone_loopback = 0;
-  pc_step_x = 12;
-  pc_step_y = 6;
-  ad_sync = 0;
-  x_on = 1;
-  default_flow_chars();
-  std::memset(previous_palette, 0, sizeof previous_palette);
+  constexpr voq_input start{};
+  voq_input& in = voq.input;
+  in.x_on_char = start.x_on_char;
+  in.x_times = start.x_times;
+  in.x_off_char = start.x_off_char;
+  in.x_times_x = start.x_times_x;
 }
 
 void send_typed_input() {
-  if (!mem_key_flg) return;
-  mem_key_flg = 0;
-  for (int i = 1; i <= mem_key_ct; ++i) voq_putchar(mem_key[i]);
-  if (mem_key_cr) voq_putchar('\r');
+  voq_input& in = voq.input;
+  if (!in.mem_key_flg) return;
+  in.mem_key_flg = 0;
+  for (int i = 1; i <= in.mem_key_ct; ++i) voq_putchar(in.mem_key[i]);
+  if (in.mem_key_cr) voq_putchar('\r');
 }
 
 // ---- '<'
 
 // Chooses a click zone with the cursor keys; the choice's string goes to mem_key.
 static void choose_zone() {
+  voq_input& in = voq.input;
   for (;;) {
     pc::setwritemode(1);
     int16_t x = 318, y = 98;
@@ -74,10 +47,10 @@ static void choose_zone() {
       int16_t key = vq_arrows();
       if (key == 5) break;
       int16_t nx = x, ny = y;
-      if (key == 1) ny = static_cast<int16_t>(y - pc_step_y < 0 ? 0 : y - pc_step_y);
-      if (key == 2) ny = static_cast<int16_t>(y + pc_step_y > pc::getmaxy() ? pc::getmaxy() : y + pc_step_y);
-      if (key == 3) nx = static_cast<int16_t>(x + pc_step_x > pc::getmaxx() ? pc::getmaxx() : x + pc_step_x);
-      if (key == 4) nx = static_cast<int16_t>(x - pc_step_x < 0 ? 0 : x - pc_step_x);
+      if (key == 1) ny = static_cast<int16_t>(y - in.pc_step_y < 0 ? 0 : y - in.pc_step_y);
+      if (key == 2) ny = static_cast<int16_t>(y + in.pc_step_y > pc::getmaxy() ? pc::getmaxy() : y + in.pc_step_y);
+      if (key == 3) nx = static_cast<int16_t>(x + in.pc_step_x > pc::getmaxx() ? pc::getmaxx() : x + in.pc_step_x);
+      if (key == 4) nx = static_cast<int16_t>(x - in.pc_step_x < 0 ? 0 : x - in.pc_step_x);
       if (nx != x || ny != y) {
         poly_marker(x, y);  // XOR again: erased
         x = nx;
@@ -89,39 +62,40 @@ static void choose_zone() {
     while (vq_arrows() == 5) {
     }
     poly_marker(x, y);
-    pc::setwritemode(write_mode);
+    pc::setwritemode(voq.drawing.write_mode);
     int chosen = -1;
     for (int z = 0; z < kZones; ++z) {
-      if (zone[z][0] <= x && x <= zone[z][2] && zone[z][1] <= y && y <= zone[z][3]) {
+      if (in.zone[z][0] <= x && x <= in.zone[z][2] && in.zone[z][1] <= y && y <= in.zone[z][3]) {
         chosen = z;
         break;
       }
     }
     if (chosen < 0) {
-      if (zone_loopback) {
+      if (in.zone_loopback) {
         voq_putchar(7);
         continue;
       }
       chosen = kZones - 1;
     }
-    int len = zone_cmds[chosen][0];
+    int len = in.zone_cmds[chosen][0];
     if (len > kZoneCmdMax) len = kZoneCmdMax;
-    std::memcpy(mem_key + 1, zone_cmds[chosen] + 1, len);
-    mem_key_ct = static_cast<int16_t>(len);
+    std::memcpy(in.mem_key + 1, in.zone_cmds[chosen] + 1, len);
+    in.mem_key_ct = static_cast<int16_t>(len);
     return;
   }
 }
 
 void cmd_input(gr_group&) {
+  voq_input& in = voq.input;
   int16_t cr = value(0), mode = value(0), echo = value(0);
-  mem_key_cr = static_cast<uint8_t>(cr);
-  mem_key_flg = 1;
-  mem_key_ct = 0;
+  in.mem_key_cr = static_cast<uint8_t>(cr);
+  in.mem_key_flg = 1;
+  in.mem_key_ct = 0;
   if (echo == 2) {
-    mem_key_flg = 0;
+    in.mem_key_flg = 0;
   } else if (echo == 3) {
     echo = 0;
-    mem_key_flg = 0;
+    in.mem_key_flg = 0;
   }
   do {
     if (mode != 2) {
@@ -129,9 +103,9 @@ void cmd_input(gr_group&) {
       // any other key.
       int k = pc::getch();
       if (k == 127 || k == 8) {
-        if (mem_key_ct > 0) --mem_key_ct;
+        if (in.mem_key_ct > 0) --in.mem_key_ct;
       } else if (k >= 32 && k <= 126) {
-        if (mem_key_ct < 129) mem_key[++mem_key_ct] = static_cast<uint8_t>(k);
+        if (in.mem_key_ct < 129) in.mem_key[++in.mem_key_ct] = static_cast<uint8_t>(k);
         if (echo) voq_putchar(static_cast<uint8_t>(k));
       }
       if ((echo && k == 127) || k == 8) {
@@ -149,7 +123,7 @@ void cmd_input(gr_group&) {
 // ---- 'X'
 
 static void scatter() {
-  pc::setcolor(C_color[0]);
+  pc::setcolor(voq.drawing.C_color[0]);
   pc::randomize();
   int16_t x = value(1), y = value(2), width = value(1), height = value(2), count = value(0);
   for (int i = 0; i < count; ++i) {
@@ -166,21 +140,22 @@ static void user_pattern() {
   int16_t pattern = value(0), mode = value(0);
   if (pattern < 12 || pattern > 23) pattern = 12;
   if (mode < 0 || mode > 1) mode = 0;
-  unsigned char* rows = user_fill_pat[pattern - 12];
+  auto& rows = voq.drawing.user_fill_pat[pattern - 12];
   if (mode == 1) {
     for (int r = 0; r < 8; ++r) rows[r] = static_cast<unsigned char>(value(0));
   } else {
-    std::memcpy(rows, org_fill_pat[pattern - 12], 8);
+    rows = org_fill_pat[pattern - 12];
   }
 }
 
 static void random_range() {
+  voq_reader& r = voq.reader;
   pc::randomize();
   int16_t low = value(0), high = value(0);
-  rnd_f = low;
-  rnd_t = high;
-  if (rnd_f < 0) rnd_f = 0;
-  if (rnd_t < rnd_f) rnd_t = static_cast<int16_t>(rnd_f + 1);
+  r.rnd_f = low;
+  r.rnd_t = high;
+  if (r.rnd_f < 0) r.rnd_f = 0;
+  if (r.rnd_t < r.rnd_f) r.rnd_t = static_cast<int16_t>(r.rnd_f + 1);
 }
 
 static void text_scale() {
@@ -193,18 +168,19 @@ static void text_scale() {
 }
 
 static void click_zone() {
+  voq_input& in = voq.input;
   int16_t z = value(0);
   if (z == 9999) {
-    for (auto& r : zone)
+    for (auto& r : in.zone)
       for (auto& c : r) c = -1;
     return;
   }
   if (z == 9998) {
-    zone_loopback = 1;
+    in.zone_loopback = 1;
     return;
   }
   if (z == 9997) {
-    zone_loopback = 0;
+    in.zone_loopback = 0;
     return;
   }
   if (z > kZones - 1) z = kZones - 1;
@@ -221,21 +197,22 @@ static void click_zone() {
   get_char();  // the command's terminator
   // A negative zone number reads its definition as usual and stores it nowhere.
   if (z < 0) return;
-  std::memcpy(zone[z], rect, sizeof rect);
-  zone_cmds[z][0] = static_cast<uint8_t>(len);
-  std::memcpy(zone_cmds[z] + 1, bytes, len);
+  std::memcpy(in.zone[z], rect, sizeof rect);
+  in.zone_cmds[z][0] = static_cast<uint8_t>(len);
+  std::memcpy(in.zone_cmds[z] + 1, bytes, len);
 }
 
 static void flow_control() {
+  voq_input& in = voq.input;
   int16_t mode = value(0);
-  if (lp_flg) mode = 1;
-  x_on = mode;
+  if (voq.loops.lp_flg) mode = 1;
+  in.x_on = mode;
   if (mode == 2) {
-    x_on_char = static_cast<uint8_t>(value(0));
-    x_times = value(0);
+    in.x_on_char = static_cast<uint8_t>(value(0));
+    in.x_times = value(0);
   } else if (mode == 3) {
-    x_off_char = static_cast<uint8_t>(value(0));
-    x_times_x = value(0);
+    in.x_off_char = static_cast<uint8_t>(value(0));
+    in.x_times_x = value(0);
   } else if (mode > 3) {
     default_flow_chars();
   }
@@ -245,8 +222,8 @@ static int16_t clamp_step(int16_t s) { return s < 1 ? 1 : s > 15 ? 15 : s; }
 
 static void cursor_steps() {
   int16_t sx = value(1), sy = value(2);
-  pc_step_x = clamp_step(sx);
-  pc_step_y = clamp_step(sy);
+  voq.input.pc_step_x = clamp_step(sx);
+  voq.input.pc_step_y = clamp_step(sy);
 }
 
 static void palette_cycle() {
@@ -254,7 +231,7 @@ static void palette_cycle() {
   if (from == 1 && to == 1 && cycles == 1 && pause == 1) {
     pc::palettetype pal;
     pc::getpalette(&pal);
-    for (int i = 0; i < 16; ++i) previous_palette[i] = pal.colors[i];
+    for (int i = 0; i < 16; ++i) voq.input.previous_palette[i] = pal.colors[i];
   }
   if (from < 0 || from > 15) from = 15;
   if (to < 0 || to > 15) to = 15;
@@ -285,7 +262,7 @@ static void palette_cycle() {
     }
   }
   if (cycles == 0) {
-    for (int i = 0; i < 16; ++i) pc::setpalette(i, previous_palette[i]);
+    for (int i = 0; i < 16; ++i) pc::setpalette(i, voq.input.previous_palette[i]);
   }
   standard_clock_off();
 }
@@ -299,7 +276,7 @@ void cmd_X(gr_group&) {
     case 4: click_zone(); break;
     case 5: flow_control(); break;
     case 6: cursor_steps(); break;
-    case 7: ad_sync = value(0); break;
+    case 7: voq.input.ad_sync = value(0); break;
     case 8: palette_cycle(); break;
     default: break;
   }
@@ -313,7 +290,7 @@ void cmd_query(gr_group&) {
       for (const char* s = "1.02"; *s; ++s) voq_putchar(static_cast<uint8_t>(*s));
       break;
     case 1:
-      voq_putchar(static_cast<uint8_t>('0' + VOQ_rez));
+      voq_putchar(static_cast<uint8_t>('0' + voq.screen.VOQ_rez));
       voq_putchar(':');
       break;
     case 2:

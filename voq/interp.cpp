@@ -60,30 +60,30 @@ void do_graphics() {
     if (key == 0 || chain == 0) continue;  // the end of the stream or a zero byte
     // Music sync: each command starts at the player's next step that plays something.
     int32_t remembered = num_ct;
-    if (msRunning && ad_sync) {
+    if (msRunning && voq.input.ad_sync) {
       while (num_ct == remembered && msRunning) wait_for_player();
     }
     if (key == '&') {
       loop_setup(group.is_gang, group.chain_gang);
       if (voq_trace) voq_trace->command('&');
-      key = lp_com;
+      key = voq.loops.lp_com;
     }
     do {
-      bad_cmd = 0;
+      voq.reader.bad_cmd = 0;
       if (group.is_gang == '>') {
         int16_t index = value(0);
         if (index > 127 || index < 0) index = 0;
         // An index past the gang text's end selects its zero fill: no command.
         key = static_cast<uint8_t>(group.chain_gang[index]);
-        lp_com = key;
+        voq.loops.lp_com = key;
       }
       if (voq_handler run = kDispatch[key]) run(group);
       if (voq_trace) voq_trace->command(key);
-    } while (lp_flg == 1 && bad_cmd != 0);
-    lp_type = ' ';
+    } while (voq.loops.lp_flg == 1 && voq.reader.bad_cmd != 0);
+    voq.loops.lp_type = ' ';
     group.is_gang = 'X';
   } while (chain == '>');
-  lp_flg = 0;
+  voq.loops.lp_flg = 0;
   send_typed_input();
 }
 

@@ -41,7 +41,7 @@ void line_speed_set(uint32_t bits_per_second) {
     return;
   }
   // What has arrived stays; on an instant line that is everything up to the byte being read.
-  anchor_at(arrived == UINT32_MAX ? f_ct + 1 : arrived);
+  anchor_at(arrived == UINT32_MAX ? voq.reader.f_ct + 1 : arrived);
 }
 
 uint32_t line_speed() { return speed; }

@@ -3,26 +3,9 @@
 
 #include "platform/machine/dos.h"
 #include "platform/graphics/graphics.h"
-#include "voq/draw_state.h"
+#include "voq/state.h"
 
 namespace voqbrush {
-
-const unsigned char org_fill_pat[12][8] = {
-    {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55},  // 12 checkerboard of single pixels
-    {0x33, 0x33, 0xCC, 0xCC, 0x33, 0x33, 0xCC, 0xCC},  // 13 checkerboard of 2x2 blocks
-    {0xF0, 0xF0, 0xF0, 0xF0, 0x0F, 0x0F, 0x0F, 0x0F},  // 14 checkerboard of 4x4 blocks
-    {0x00, 0x10, 0x28, 0x44, 0x28, 0x10, 0x00, 0x00},  // 15 small diamond outline
-    {0x00, 0x00, 0x38, 0x38, 0x54, 0x92, 0x00, 0x00},  // 16 small tree
-    {0x00, 0x00, 0x00, 0x18, 0x18, 0x00, 0x00, 0x00},  // 17 2x2 dot
-    {0x00, 0x00, 0x3C, 0x3C, 0x3C, 0x3C, 0x00, 0x00},  // 18 4x4 square
-    {0x00, 0x7E, 0x7E, 0x7E, 0x7E, 0x7E, 0x7E, 0x00},  // 19 6x6 square
-    {0x00, 0x00, 0x22, 0x08, 0x00, 0x22, 0x1C, 0x00},  // 20 smiling face
-    {0xFF, 0x7E, 0x3C, 0x18, 0x18, 0x3C, 0x7E, 0xFF},  // 21 hourglass
-    {0x81, 0xC3, 0xC3, 0xE7, 0x66, 0x66, 0x7E, 0x3C},  // 22 cup
-    {0x20, 0x50, 0x8C, 0x42, 0x22, 0x22, 0x1E, 0x00},  // 23 curled figure
-};
-
-unsigned char user_fill_pat[12][8];
 
 // A line from the centre (cx, cy) by (dx, dy).
 static void arm(int cx, int cy, int dx, int dy) {
@@ -46,9 +29,9 @@ static void cross(int x, int y, int s) {
 }
 
 void poly_marker(int16_t x, int16_t y) {
-  const int s = p_marker[1];
-  pc::setcolor(C_color[0]);
-  switch (p_marker[0]) {
+  const int s = voq.drawing.p_marker[1];
+  pc::setcolor(voq.drawing.C_color[0]);
+  switch (voq.drawing.p_marker[0]) {
     case 1:  // tripod
       arm(x, y, 4 * s, 4 * s);
       arm(x, y, -4 * s, 4 * s);
@@ -94,17 +77,18 @@ void poly_marker(int16_t x, int16_t y) {
 }
 
 void plot_point(int16_t x, int16_t y) {
-  if (p_marker[0] == 0) pc::putpixel(x, y, C_color[0]);
+  if (voq.drawing.p_marker[0] == 0) pc::putpixel(x, y, voq.drawing.C_color[0]);
   else poly_marker(x, y);
 }
 
 void set_fill() {
-  if (fill_pattern_num < 0 || fill_pattern_num > 23) fill_pattern_num = 1;
-  if (fill_pattern_num < 12) {
-    pc::setfillstyle(fill_pattern_num, C_color[2]);
+  voq_drawing& d = voq.drawing;
+  if (d.fill_pattern_num < 0 || d.fill_pattern_num > 23) d.fill_pattern_num = 1;
+  if (d.fill_pattern_num < 12) {
+    pc::setfillstyle(d.fill_pattern_num, d.C_color[2]);
   } else {
-    pc::setfillpattern(reinterpret_cast<const char*>(user_fill_pat[fill_pattern_num - 12]),
-                       C_color[2]);
+    const auto& rows = d.user_fill_pat[d.fill_pattern_num - 12];
+    pc::setfillpattern(reinterpret_cast<const char*>(rows.data()), d.C_color[2]);
   }
 }
 

@@ -4,12 +4,6 @@
 
 namespace voqbrush {
 
-// The twelve user fill patterns 12..23 as they are at start (8 rows each, top row first,
-// most significant bit leftmost).
-extern const unsigned char org_fill_pat[12][8];
-// The user fill patterns in use; start-up copies org_fill_pat here.
-extern unsigned char user_fill_pat[12][8];
-
 // Draws the current marker (kind p_marker[0], size p_marker[1]) centred on (x, y) in
 // colour 0, with the current line style and write mode.
 void poly_marker(int16_t x, int16_t y);

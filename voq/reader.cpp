@@ -1,36 +1,15 @@
 // The reading layer: cursor, characters, numbers, texts, random numbers.
 #include "voq/reader.h"
 
-#include <cstring>
-
 #include "buffer/cmd_buffer.h"
 #include "platform/machine/dos.h"
-#include "voq/draw_state.h"
 #include "voq/loops.h"
+#include "voq/state.h"
 #include "voq/trace.h"
 
 namespace voqbrush {
 
 const voq_trace_hooks* voq_trace = nullptr;
-
-uint32_t f_ct = 0;
-uint32_t bytes_parsed = 0;
-// The text drawn by a text command before any text was read.
-static const char kDefaultText[] = "VOQ brush sample text @";
-char text[132] = "VOQ brush sample text @";
-int16_t g_s = 0;
-int16_t rnd_f = 0, rnd_t = 199;
-int16_t r_lp = 0;
-int16_t bad_cmd = 0;
-
-void reset_reader_state() {
-  std::memcpy(text, kDefaultText, sizeof kDefaultText);
-  g_s = 0;
-  rnd_f = 0;
-  rnd_t = 199;
-  r_lp = 0;
-  bad_cmd = 0;
-}
 
 uint16_t get_char() {
   uint16_t c = next_byte();
@@ -43,7 +22,7 @@ static bool is_digit(uint16_t c) { return c >= '0' && c <= '9'; }
 // Reads one number from the stream (no loop running). The cursor is kept in locals while
 // the digits are read and stored back at the end (the hot path of every replay).
 static int16_t read_number(int x_y) {
-  uint32_t ct = f_ct;
+  uint32_t ct = voq.reader.f_ct;
   const uint32_t start = ct;
   const uint32_t end = end_of_buffer;
   auto next = [&]() -> uint16_t {
@@ -67,8 +46,10 @@ static int16_t read_number(int x_y) {
     }
     result = (digits >= 1 && digits <= 4) ? acc : 0;
     if (x_y == 2) {
-      if (g_s == 2 && VOQ_rez == 2) result = static_cast<int>(static_cast<float>(result) * 1.75f);
-      else if (g_s == 3 && VOQ_rez == 3) result = static_cast<int>(result * 2.4);
+      const int16_t scaling = voq.reader.g_s;
+      const uint8_t rez = voq.screen.VOQ_rez;
+      if (scaling == 2 && rez == 2) result = static_cast<int>(static_cast<float>(result) * 1.75f);
+      else if (scaling == 3 && rez == 3) result = static_cast<int>(result * 2.4);
     }
     if (c == '_') {
       next();
@@ -95,8 +76,8 @@ static int16_t read_number(int x_y) {
     }
     break;
   }
-  bytes_parsed += ct - start;
-  f_ct = ct;
+  voq.reader.bytes_parsed += ct - start;
+  voq.reader.f_ct = ct;
   if (mark == '+') result = -result;
   else if (mark == '-') result = -10000 - result;
   else if (mark == '!') result = -20000 - result;
@@ -104,20 +85,20 @@ static int16_t read_number(int x_y) {
 }
 
 int16_t value(int x_y) {
-  int16_t result = lp_flg ? loop_value() : read_number(x_y);
-  if (result == kMarkR && r_lp == 0) result = r_random();
-  bad_cmd = 1;
+  int16_t result = voq.loops.lp_flg ? loop_value() : read_number(x_y);
+  if (result == kMarkR && voq.loops.r_lp == 0) result = r_random();
+  voq.reader.bad_cmd = 1;
   if (voq_trace) voq_trace->number(result);
   return result;
 }
 
 void get_text() {
   bool read = true;
-  if (lp_flg == 1 && lp_type != '@') {
+  if (voq.loops.lp_flg == 1 && voq.loops.lp_type != '@') {
     read = false;  // a looped text command draws the previous pass's text again
-  } else if (lp_flg == 0 && lp_type == 'Z') {
+  } else if (voq.loops.lp_flg == 0 && voq.loops.lp_type == 'Z') {
     read = false;  // a loop over the text command has just ended
-    lp_type = ' ';
+    voq.loops.lp_type = ' ';
   }
   if (read) {
     int n = 0;
@@ -125,25 +106,26 @@ void get_text() {
       uint16_t c = next_byte();
       if (c == 0 || c == '@') break;
       if (c == '\r' || c == '\n') continue;
-      text[n++] = static_cast<char>(c);
+      voq.reader.text[n++] = static_cast<char>(c);
     }
-    if (n == 0) text[n++] = '@';
-    text[n] = 0;
+    if (n == 0) voq.reader.text[n++] = '@';
+    voq.reader.text[n] = 0;
   }
-  bad_cmd = 1;
-  if (voq_trace) voq_trace->text(text);
+  voq.reader.bad_cmd = 1;
+  if (voq_trace) voq_trace->text(voq.reader.text);
 }
 
 int16_t r_random() {
+  const voq_reader& r = voq.reader;
   // A range no draw can hit (equal bounds above 0, or an upper bound that wrapped below the
   // lower one) would repeat forever: it gives the lower bound.
-  bool reachable = rnd_t > 0 ? rnd_f < rnd_t : (rnd_t == 0 && rnd_f <= 0);
-  if (!reachable) return rnd_f;
+  bool reachable = r.rnd_t > 0 ? r.rnd_f < r.rnd_t : (r.rnd_t == 0 && r.rnd_f <= 0);
+  if (!reachable) return r.rnd_f;
   int32_t v;
   do {
     int32_t k = pc::rand() & 0x7FFF;
-    v = static_cast<int32_t>(rnd_t) * k / 32768;
-  } while (!(v >= rnd_f && v <= rnd_t));
+    v = static_cast<int32_t>(r.rnd_t) * k / 32768;
+  } while (!(v >= r.rnd_f && v <= r.rnd_t));
   return static_cast<int16_t>(v);
 }
 

@@ -10,6 +10,7 @@
 
 #include "buffer/cmd_buffer.h"
 #include "voq/line_speed.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 
@@ -17,21 +18,6 @@ namespace voqbrush {
 constexpr int16_t kMarkX = -32767;  // 32769
 constexpr int16_t kMarkY = -32766;  // 32770
 constexpr int16_t kMarkR = -32765;  // 32771
-
-// The reading cursor: the index of the last byte consumed.
-extern uint32_t f_ct;
-// Bytes consumed in the current replay, in step with f_ct.
-extern uint32_t bytes_parsed;
-// The text most recently read by get_text (at most 128 characters, zero-terminated).
-extern char text[132];
-// Vertical scaling mode: 2 scales by 1.75 in 640x350, 3 by 2.4 in 640x480.
-extern int16_t g_s;
-// The random range rnd_f .. rnd_t - 1.
-extern int16_t rnd_f, rnd_t;
-// 1 while a loop's list is read, so that 'r' stays a marker.
-extern int16_t r_lp;
-// Set by every value and get_text; the loops clear it to see whether a command read anything.
-extern int16_t bad_cmd;
 
 // Next byte of the stream (0 past its end); a byte a command reads for itself.
 uint16_t get_char();
@@ -46,18 +32,15 @@ int16_t r_random();
 // parts of numbers and texts): like get_char, without reporting it as a command's own byte.
 // Inline: the dispatch loop reads two bytes per command through it.
 inline uint16_t next_byte() {
-  ++f_ct;
-  ++bytes_parsed;
+  voq_reader& r = voq.reader;
+  ++r.f_ct;
+  ++r.bytes_parsed;
   // Only the low 16 bits index the buffer; end_of_buffer never exceeds its size.
-  if (f_ct < end_of_buffer) {
-    line_await(f_ct);
-    return filebuffer[f_ct & 0xFFFF];
+  if (r.f_ct < end_of_buffer) {
+    line_await(r.f_ct);
+    return filebuffer[r.f_ct & 0xFFFF];
   }
   return 0;
 }
-
-// Puts the reader's settings back to their initial values (g_s 0, range 0..199, the default
-// text).
-void reset_reader_state();
 
 }  // namespace voqbrush

@@ -12,44 +12,42 @@
 
 namespace voqbrush {
 
-uint32_t file_length = 0;
-uint8_t f_key = 0;
-
 void display_file() {
+  voq_reader& r = voq.reader;
   hide_cursor();
   pc::setviewport(0, 0, pc::getmaxx(), pc::getmaxy(), 1);
   pc::nosound();
-  f_ct = 0;
-  bytes_parsed = 0;
-  file_length = end_of_buffer < kFileBufferSize ? end_of_buffer : kFileBufferSize;
+  r.f_ct = 0;
+  r.bytes_parsed = 0;
+  r.file_length = end_of_buffer < kFileBufferSize ? end_of_buffer : kFileBufferSize;
   // Bytes processed since the last 'I'; 0: the byte just processed was an 'I', held back
   // until the next byte shows whether it opens a group.
   int16_t flag = 5;
   line_start();
-  while (bytes_parsed < file_length) {
-    line_await(f_ct);
-    uint8_t c = filebuffer[f_ct & 0xFFFF];
+  while (r.bytes_parsed < r.file_length) {
+    line_await(r.f_ct);
+    uint8_t c = filebuffer[r.f_ct & 0xFFFF];
     if (flag == 0 && c != '#') {
       voq_putchar('I');
       if (c != 'I') voq_putchar(c);
     }
     if (flag != 0 && c != 'I') voq_putchar(c);
-    f_key = c;
+    r.f_key = c;
     if (c == 12) {
       // The form feed's glyph has just been written; clearing removes it at once.
       pc::cleardevice();
       pc::gotoxy(1, 1);
     }
-    ++f_ct;
-    ++bytes_parsed;
+    ++r.f_ct;
+    ++r.bytes_parsed;
     if (++flag > 30000) flag = 5;
     if (c == 'I') flag = 0;
     if (c == '#' && flag == 1) {
-      --f_ct;
-      --bytes_parsed;
+      --r.f_ct;
+      --r.bytes_parsed;
       do_graphics();
-      ++f_ct;
-      ++bytes_parsed;
+      ++r.f_ct;
+      ++r.bytes_parsed;
     }
     if (pc::kbhit()) {
       int k = pc::getch();
@@ -57,7 +55,7 @@ void display_file() {
         do k = pc::getch();
         while (k != 17);
       }
-      if (k == 3) bytes_parsed = file_length + 1;
+      if (k == 3) r.bytes_parsed = r.file_length + 1;
     }
   }
   mouse_init();

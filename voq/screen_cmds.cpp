@@ -2,28 +2,26 @@
 // resolution, 'G' selects pages and copies rectangles through blitbuff.
 #include "platform/graphics/graphics.h"
 #include "voq/commands.h"
-#include "voq/draw_state.h"
 #include "voq/reader.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 
 // The standard EGA palette.
 static const int16_t sys_color[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 
-// True once an image has been captured into blitbuff; before that 'G' 2 draws nothing.
-static bool blit_holds_image = false;
-
 void cmd_I(gr_group&) {
   int16_t kind = value(0);
   if (kind < 0 || kind > 1) kind = 0;
-  hollow = 0;
+  voq.drawing.hollow = 0;
   if (kind == 0) {
     pc::setgraphmode(1);
     pc::graphdefaults();
     pc::setvisualpage(0);
     pc::setactivepage(0);
-    reset_draw_state();
-    VOQ_rez = 2;
+    // The drawing settings start afresh; the user fill patterns stay as they are.
+    voq.drawing = voq_drawing{.user_fill_pat = voq.drawing.user_fill_pat};
+    voq.screen.VOQ_rez = 2;
   } else {
     for (int i = 0; i < 16; ++i) pc::setpalette(i, sys_color[i]);
   }
@@ -32,20 +30,20 @@ void cmd_I(gr_group&) {
 void cmd_R(gr_group&) {
   int16_t code = value(0);
   if (code < 1 || code > 3) code = 1;
-  if (graphdriver == pc::EGA && code == 3) code = 2;
+  if (voq.screen.graphdriver == pc::EGA && code == 3) code = 2;
   pc::setgraphmode(code - 1);
-  VOQ_rez = static_cast<uint8_t>(code);
+  voq.screen.VOQ_rez = static_cast<uint8_t>(code);
   pc::setviewport(0, 0, pc::getmaxx(), pc::getmaxy(), 1);
 }
 
 // Copies the rectangle of the active library page into blitbuff; false when it does not fit
 // (the library reports 0xFFFF), and then nothing that depends on it is drawn.
 static bool capture(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-  if (!blitbuff) return false;
+  if (!voq.screen.blitbuff) return false;
   unsigned size = pc::imagesize(x1, y1, x2, y2);
   if (size >= 0xFFFF) return false;
-  pc::getimage(x1, y1, x2, y2, blitbuff);
-  blit_holds_image = true;
+  pc::getimage(x1, y1, x2, y2, voq.screen.blitbuff);
+  voq.screen.blit_holds_image = true;
   return true;
 }
 
@@ -57,29 +55,29 @@ static int16_t read_op() {
 // Page corrections of sub-commands 5 and 6.
 static int16_t shown_page(int16_t page) {
   if (page < 0 || page > 3) page = 0;
-  if (VOQ_rez == 2 && page > 1) page = 0;
-  if (VOQ_rez == 3 && page > 0) page = 0;
+  if (voq.screen.VOQ_rez == 2 && page > 1) page = 0;
+  if (voq.screen.VOQ_rez == 3 && page > 0) page = 0;
   return page;
 }
 
 void cmd_G(gr_group& g) {
   int16_t sub = value(0);
-  if (VOQ_rez == 3) g.active_page = g.visual_page = g.memory_page = 0;
+  if (voq.screen.VOQ_rez == 3) g.active_page = g.visual_page = g.memory_page = 0;
   switch (sub) {
     case 0: {
       int16_t op = read_op();
       int16_t x1 = value(1), y1 = value(2), x2 = value(1), y2 = value(2), x = value(1), y = value(2);
       pc::setactivepage(g.active_page);
-      if (capture(x1, y1, x2, y2)) pc::putimage(x, y, blitbuff, op);
+      if (capture(x1, y1, x2, y2)) pc::putimage(x, y, voq.screen.blitbuff, op);
       break;
     }
     case 1: {
       int16_t op = read_op();
       int16_t x1 = value(1), y1 = value(2), x2 = value(1), y2 = value(2);
       pc::setactivepage(g.active_page);
-      if (capture(x1, y1, x2, y2) && VOQ_rez != 3) {
+      if (capture(x1, y1, x2, y2) && voq.screen.VOQ_rez != 3) {
         pc::setactivepage(g.memory_page);
-        pc::putimage(x1, y1, blitbuff, op);
+        pc::putimage(x1, y1, voq.screen.blitbuff, op);
         pc::setactivepage(g.active_page);
       }
       break;
@@ -88,7 +86,7 @@ void cmd_G(gr_group& g) {
       int16_t op = read_op();
       int16_t x = value(1), y = value(2);
       pc::setactivepage(g.active_page);
-      if (blit_holds_image) pc::putimage(x, y, blitbuff, op);
+      if (voq.screen.blit_holds_image) pc::putimage(x, y, voq.screen.blitbuff, op);
       break;
     }
     case 3: {
@@ -97,14 +95,14 @@ void cmd_G(gr_group& g) {
       pc::setactivepage(g.memory_page);
       bool ok = capture(x1, y1, x2, y2);
       pc::setactivepage(g.active_page);
-      if (ok) pc::putimage(x, y, blitbuff, op);
+      if (ok) pc::putimage(x, y, voq.screen.blitbuff, op);
       break;
     }
     case 4: {
       int16_t page = value(0);
       if (page < 1 || page > 3) page = 1;
-      if (VOQ_rez == 2 && page > 1) page = 1;
-      if (VOQ_rez == 3 && page > 0) page = 0;
+      if (voq.screen.VOQ_rez == 2 && page > 1) page = 1;
+      if (voq.screen.VOQ_rez == 3 && page > 0) page = 0;
       g.memory_page = page;
       break;
     }
@@ -120,8 +118,5 @@ void cmd_G(gr_group& g) {
       break;
   }
 }
-
-// Forgets the captured image (a fresh start).
-void reset_screen_state() { blit_holds_image = false; }
 
 }  // namespace voqbrush

@@ -1,8 +1,6 @@
 // The start-up steps and the state they leave, shared by the editor and voqtool.
 #include "voq/session.h"
 
-#include <cstring>
-
 #include "buffer/cmd_buffer.h"
 #include "buffer/file_io.h"
 #include "fm/adlib.h"
@@ -10,13 +8,8 @@
 #include "mouse/mousertn.h"
 #include "platform/graphics/graphics.h"
 #include "sound/player.h"
-#include "voq/commands.h"
-#include "voq/draw_state.h"
-#include "voq/input_cmds.h"
 #include "voq/line_speed.h"
-#include "voq/loops.h"
-#include "voq/markers.h"
-#include "voq/reader.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 
@@ -24,20 +17,11 @@ namespace voqbrush {
 static unsigned char blit_block[kBlitBuffSize];
 static uint8_t music_block[kMusicBufSize];
 
-void voq_reset_language_state() {
-  std::memcpy(user_fill_pat, org_fill_pat, sizeof user_fill_pat);
-  reset_draw_state();
-  reset_reader_state();
-  reset_loop_state();
-  reset_input_state();
-  reset_screen_state();
-}
-
-void voq_attach_image_buffer() { blitbuff = blit_block; }
+void voq_attach_image_buffer() { voq.screen.blitbuff = blit_block; }
 
 void voq_medium_resolution() {
   pc::setgraphmode(1);
-  VOQ_rez = 2;
+  voq.screen.VOQ_rez = 2;
 }
 
 // Music with a card that answered (buffer, flags, timer service), or none at all.
@@ -48,13 +32,13 @@ static void music_present(bool card) {
   midi_len = 0;
   qzx = 0;
   msRunning = 0;
-  if (card) Clk_install();
+  if (card) fm::Clk_install(TimeOut);
 }
 
 bool voq_sound_setup() {
   // Each call resets the chip and tests for the board; only the second answer is used.
-  SoundColdInit(0x388);
-  const bool card = SoundColdInit(0x388) != 0;
+  fm::SoundColdInit(0x388);
+  const bool card = fm::SoundColdInit(0x388) != 0;
   music_present(card);
   return card;
 }
@@ -65,11 +49,11 @@ void voq_mouse_ready() {
 }
 
 void voq_session_start(bool fm_card) {
-  voq_reset_language_state();
+  voq_reset_state();
   line_speed_set(0);
   int driver = pc::DETECT, mode = 0;
   pc::initgraph(&driver, &mode, "");
-  graphdriver = static_cast<int16_t>(driver);
+  voq.screen.graphdriver = static_cast<int16_t>(driver);
   voq_medium_resolution();
   voq_attach_image_buffer();
   pc::setbkcolor(0);

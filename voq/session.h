@@ -1,18 +1,12 @@
 // The state that the editor's start-up leaves behind, and the start-up steps that set it up,
 // shared by the editor's own start-up (editor/voqbrush.cpp, which adds its checks and messages
 // between them) and by voqtool and the tests (voq_session_start, which runs them in a row):
-// graphics in 640x350 (mode 1) with VOQ_rez 2, background 0, drawing colour 8, the user fill
-// patterns copied, the image buffer in place, the mouse cursor shown at (319, 174), and every
-// setting of the language at its initial value.
+// graphics in 640x350 (mode 1) with VOQ_rez 2, background 0, drawing colour 8, the image
+// buffer in place, the mouse cursor shown at (319, 174), and the language's state as
+// voq_reset_state (voq/state.h) leaves it.
 #pragma once
 
 namespace voqbrush {
-
-// Puts every setting of the language back as start-up leaves it: colours, marker, fill
-// pattern and the user patterns, hollows, write mode, vertical scaling and the current text,
-// loops, zones, keyboard input and flow control, the captured image. (The library's own
-// settings, text style among them, are put back by graphdefaults.)
-void voq_reset_language_state();
 
 // Points blitbuff at the image buffer (kept for the whole process).
 void voq_attach_image_buffer();

@@ -114,12 +114,12 @@ void cmd_N(gr_group&) {
     }
     case 4:
       // Every sounding note stops; a stream that plays goes on with its next records.
-      SoundWarmInit();
+      fm::SoundWarmInit();
       return;
     case 5: {
       const int16_t a = value(0);
       const int16_t b = value(0);
-      if (midi_mem) SetClkRate(thousands(a, b));
+      if (midi_mem) fm::SetClkRate(thousands(a, b));
       return;
     }
   }

@@ -126,7 +126,7 @@ BENCHMARK(BM_ConvertThreeMinutesWithoutChipWrites)->Unit(benchmark::kMillisecond
 // most of a conversion's time goes here.
 void BM_ChipWrite(benchmark::State& state) {
   pc::machine_reset();
-  for (auto _ : state) fmconv::SndOutput(0xA0, 0x55);
+  for (auto _ : state) fm::SndOutput(0xA0, 0x55);
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ChipWrite);

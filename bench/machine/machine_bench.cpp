@@ -29,6 +29,7 @@ unsigned TimeOut() {
 
 namespace {
 
+using namespace fm;
 using namespace benchtimer;
 
 using Clock = std::chrono::steady_clock;
@@ -58,7 +59,7 @@ void BM_TimerLateness(benchmark::State& state) {
     });
     call_times.clear();
     call_times.reserve(static_cast<size_t>(seconds) * pc::kPitHz / divisor + 16);
-    Clk_install();
+    Clk_install(TimeOut);
     pc::disable();
     SetClkRate(divisor);
     uint64_t origin = pc::machine_cycles();

@@ -23,6 +23,7 @@ struct FileWrite {
   FILE* stream = nullptr;
   int error = 0;         // the first error met while writing
   pid_t owner = 0;       // the process that made it (a forked child leaves it alone)
+  bool claim = false;    // the target is a name to take, never a file to replace
 };
 
 namespace {
@@ -85,6 +86,16 @@ int create_temp(const std::string& target, const struct stat* old, std::string* 
   }
   errno = EEXIST;
   return -1;
+}
+
+// Notes a write under way, for the clean-up of a program that is stopped.
+void remember(FileWrite* w) {
+  std::lock_guard<std::mutex> hold(open_writes_lock);
+  if (!cleanup_registered) {
+    cleanup_registered = true;
+    std::atexit(file_write_abandon_all);
+  }
+  open_writes.push_back(w);
 }
 
 void forget(FileWrite* w) {
@@ -190,12 +201,7 @@ FileWrite* begin_write(const std::string& path, long long size, int* error) {
     delete w;
     return nullptr;
   }
-  std::lock_guard<std::mutex> hold(open_writes_lock);
-  if (!cleanup_registered) {
-    cleanup_registered = true;
-    std::atexit(file_write_abandon_all);
-  }
-  open_writes.push_back(w);
+  remember(w);
   return w;
 }
 
@@ -227,7 +233,14 @@ int file_write_finish(FileWrite* w) {
   if (closed != 0 && !error) error = errno ? errno : EIO;
   w->stream = nullptr;
   w->fd = -1;
-  if (!error && !w->temp.empty() && rename(w->temp.c_str(), w->target.c_str()) != 0) error = errno;
+  if (!error && !w->temp.empty()) {
+    // A claim links the finished file to its name: link(2) fails where the name is taken,
+    // where rename would replace what is there. The temporary name then goes.
+    if (w->claim ? link(w->temp.c_str(), w->target.c_str()) != 0 : rename(w->temp.c_str(), w->target.c_str()) != 0)
+      error = errno;
+    else if (w->claim)
+      unlink(w->temp.c_str());
+  }
   if (error && !w->temp.empty()) unlink(w->temp.c_str());
   delete w;
   return error;
@@ -255,6 +268,49 @@ FileWriteResult write_whole_file(const std::string& path, const void* data, size
   result.opened = true;
   w->error = write_all(w->fd, static_cast<const uint8_t*>(data), size, &result.written);
   result.error = file_write_finish(w);
+  return result;
+}
+
+// Writes the bytes into a file made under path by an exclusive create, for a file system
+// without hard links; the file goes again if the write fails (this call made it).
+static FileWriteResult create_exclusively(const std::string& path, const void* data, size_t size) {
+  FileWriteResult result;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    result.error = errno;
+    return result;
+  }
+  result.opened = true;
+  result.error = write_all(fd, static_cast<const uint8_t*>(data), size, &result.written);
+  if (!result.error && fsync(fd) != 0 && errno != EINVAL) result.error = errno;
+  if (close(fd) != 0 && !result.error) result.error = errno;
+  if (result.error) unlink(path.c_str());
+  return result;
+}
+
+FileWriteResult write_new_file(const std::string& path, const void* data, size_t size) {
+  FileWriteResult result;
+  if (path.empty()) {
+    result.error = ENOENT;
+    return result;
+  }
+  auto* w = new FileWrite;
+  w->owner = getpid();
+  w->target = path;  // a link under the name is a taken name: it is not followed
+  w->claim = true;
+  w->fd = create_temp(path, nullptr, &w->temp);
+  if (w->fd < 0) {
+    result.error = errno;
+    delete w;
+    return result;
+  }
+  remember(w);
+  result.opened = true;
+  w->error = write_all(w->fd, static_cast<const uint8_t*>(data), size, &result.written);
+  result.error = file_write_finish(w);
+  // The file system makes no hard links (FAT, some network shares).
+  if (result.error == EPERM || result.error == EOPNOTSUPP || result.error == ENOSYS)
+    return create_exclusively(path, data, size);
   return result;
 }
 

@@ -35,6 +35,13 @@ struct FileWriteResult {
 // Writes size bytes from data as the whole new content of path.
 FileWriteResult write_whole_file(const std::string& path, const void* data, size_t size);
 
+// Writes size bytes from data as a new file under path, never replacing anything: the bytes
+// go to a hidden temporary file beside it, which is linked to path once every byte is written
+// (where the file system makes no hard links, path is created exclusively and written). Of
+// several writers that claim one name at once, one gets it; the others get EEXIST, as when the
+// name (a file, a link, anything) is taken before, and nothing of theirs is left.
+FileWriteResult write_new_file(const std::string& path, const void* data, size_t size);
+
 // The same in steps, for output that is made a piece at a time (a WAV file as it renders).
 struct FileWrite;
 // Starts a write of path: a stream to write the content to (it may seek), or nullptr with

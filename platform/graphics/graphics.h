@@ -175,6 +175,9 @@ void graphics_reset(Adapter adapter);
 // file stays if the write fails); false if it cannot be written, with the errno in *error.
 bool write_visual_page_png(const std::string& path, int* error = nullptr);
 
+// Writes width x height pixels of 3 bytes (R, G, B), row by row, as a PNG file, as above.
+bool write_png_rgb(const std::string& path, const uint8_t* rgb, int width, int height, int* error = nullptr);
+
 // The visual page through the palette: width x height pixels of 3 bytes (R, G, B), row by row.
 std::vector<uint8_t> visual_page_rgb();
 

@@ -32,18 +32,22 @@ static void append_bytes(void* to, void* data, int size) {
   bytes->insert(bytes->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
 }
 
-bool write_visual_page_png(const std::string& path, int* error) {
-  const Display& d = display();
-  std::vector<uint8_t> rgb = visual_page_rgb();
+bool write_png_rgb(const std::string& path, const uint8_t* rgb, int width, int height, int* error) {
   std::vector<uint8_t> png;
   int failure = 0;
-  if (!stbi_write_png_to_func(append_bytes, &png, d.width, d.height, 3, rgb.data(), d.width * 3)) {
+  if (!stbi_write_png_to_func(append_bytes, &png, width, height, 3, rgb, width * 3)) {
     failure = ENOMEM;
   } else {
     failure = write_whole_file(path, png.data(), png.size()).error;
   }
   if (error) *error = failure;
   return failure == 0;
+}
+
+bool write_visual_page_png(const std::string& path, int* error) {
+  const Display& d = display();
+  std::vector<uint8_t> rgb = visual_page_rgb();
+  return write_png_rgb(path, rgb.data(), d.width, d.height, error);
 }
 
 }  // namespace pc

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
 
 namespace pc {
@@ -109,8 +110,8 @@ int host_signal_fd();
 int host_pending_signal();
 
 // ---- Scripted input for the headless back end: each event at a machine time (PIT cycles).
-// Keys are given as SDL key codes and modifier masks, text as UTF-8, as a window delivers them.
-void script_key(uint64_t at_cycles, int sdl_keycode, int sdl_mods = 0);
+// Keys are given as the PC's key presses, text as UTF-8, as a window delivers them.
+void script_key(uint64_t at_cycles, const KeyPress& press);
 void script_text(uint64_t at_cycles, const std::string& utf8);
 // Puts an (ASCII, scan code) entry straight into the BIOS keyboard buffer; while the buffer is
 // full it waits, and the events after it with it, until the program has taken a key.

@@ -5,7 +5,6 @@
 #include <thread>
 #include <vector>
 
-#include <SDL_keycode.h>
 #include <stb/stb_image_write.h>
 
 #include <cstdio>
@@ -26,6 +25,7 @@ struct ScriptEvent {
   uint64_t at;
   int a = 0, b = 0;
   std::string text;
+  KeyPress key{};
 };
 
 // Scripted input, in time order (events at the same time keep the order they were given in).
@@ -111,7 +111,7 @@ class HeadlessBackend : public HostBackend {
           e.kind == ScriptEvent::CtrlBreak)
         last_key_at = now;
       switch (e.kind) {
-        case ScriptEvent::Key: keyboard_key_down(e.a, e.b); break;
+        case ScriptEvent::Key: keyboard_key_down(e.key); break;
         case ScriptEvent::Text: keyboard_text(e.text); break;
         case ScriptEvent::Entry: keyboard_push(KeyCode{static_cast<uint8_t>(e.a), static_cast<uint8_t>(e.b)}); break;
         case ScriptEvent::Move: mouse_host_move(e.a, e.b); break;
@@ -149,7 +149,9 @@ class HeadlessBackend : public HostBackend {
 
 std::unique_ptr<HostBackend> make_headless_backend() { return std::make_unique<HeadlessBackend>(); }
 
-void script_key(uint64_t at, int keycode, int mods) { queue({ScriptEvent::Key, at, keycode, mods, {}}); }
+void script_key(uint64_t at, const KeyPress& press) {
+  queue({ScriptEvent::Key, at, 0, 0, {}, press});
+}
 void script_text(uint64_t at, const std::string& utf8) { queue({ScriptEvent::Text, at, 0, 0, utf8}); }
 void script_buffer_entry(uint64_t at, uint8_t ascii, uint8_t scan) { queue({ScriptEvent::Entry, at, ascii, scan, {}}); }
 void script_mouse_move(uint64_t at, int x, int y) { queue({ScriptEvent::Move, at, x, y, {}}); }
@@ -167,15 +169,15 @@ void script_idle_close(uint64_t idle_cycles) { wait_idle_close = poll_idle_close
 
 void script_type(uint64_t at, const std::string& text, uint64_t spacing) {
   for (unsigned char c : text) {
-    if (c == '\r' || c == '\n') script_key(at, SDLK_RETURN);
-    else if (c == 8) script_key(at, SDLK_BACKSPACE);
-    else if (c == 9) script_key(at, SDLK_TAB);
-    else if (c == 27) script_key(at, SDLK_ESCAPE);
-    else if (c >= 1 && c <= 26) script_key(at, SDLK_a + c - 1, KMOD_LCTRL);
+    if (c == '\r' || c == '\n') script_key(at, KeyPress{kKeyEnter});
+    else if (c == 8) script_key(at, KeyPress{kKeyBackspace});
+    else if (c == 9) script_key(at, KeyPress{kKeyTab});
+    else if (c == 27) script_key(at, KeyPress{kKeyEsc});
+    else if (c >= 1 && c <= 26) script_key(at, KeyPress{key_of_character('a' + c - 1), false, kShiftCtrl | kShiftLeftCtrl});
     else {
       // As a window delivers it: the key press, then the character it types.
       bool upper = c >= 'A' && c <= 'Z';
-      script_key(at, upper ? c - 'A' + 'a' : c, upper ? KMOD_LSHIFT : 0);
+      script_key(at, KeyPress{key_of_character(upper ? c - 'A' + 'a' : c), false, upper ? kShiftLeft : uint16_t(0)});
       script_text(at, std::string(1, static_cast<char>(c)));
     }
     at += spacing;

@@ -11,8 +11,6 @@
 // the page would slow an instant replay down to the polls' pace.
 #include <emscripten.h>
 
-#include <SDL_keycode.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -73,48 +71,69 @@ int32_t page_pending = 0;
 // Input event kinds, as the page's script numbers them.
 enum PageEvent { kNone = 0, kKey = 1, kPointer = 2, kButton = 3, kLineSpeed = 4 };
 
-// Page key codes (KeyboardEvent.code) of the keys that type no character, as SDL key codes.
+// Page key codes (KeyboardEvent.code) of the keys that type no character (and Space): the PC
+// key's make code and whether it is grey.
 struct NamedKey {
   const char* code;
-  int key;
+  uint8_t scan;
+  bool grey;
 };
 constexpr NamedKey kNamedKeys[] = {
-    {"Enter", SDLK_RETURN}, {"NumpadEnter", SDLK_KP_ENTER}, {"Escape", SDLK_ESCAPE},
-    {"Backspace", SDLK_BACKSPACE}, {"Tab", SDLK_TAB}, {"Pause", SDLK_PAUSE},
-    {"ArrowUp", SDLK_UP}, {"ArrowDown", SDLK_DOWN}, {"ArrowLeft", SDLK_LEFT}, {"ArrowRight", SDLK_RIGHT},
-    {"Home", SDLK_HOME}, {"End", SDLK_END}, {"PageUp", SDLK_PAGEUP}, {"PageDown", SDLK_PAGEDOWN},
-    {"Insert", SDLK_INSERT}, {"Delete", SDLK_DELETE},
-    {"F1", SDLK_F1}, {"F2", SDLK_F2}, {"F3", SDLK_F3}, {"F4", SDLK_F4}, {"F5", SDLK_F5}, {"F6", SDLK_F6},
-    {"F7", SDLK_F7}, {"F8", SDLK_F8}, {"F9", SDLK_F9}, {"F10", SDLK_F10}, {"F11", SDLK_F11}, {"F12", SDLK_F12},
-    {"Numpad0", SDLK_KP_0}, {"Numpad1", SDLK_KP_1}, {"Numpad2", SDLK_KP_2}, {"Numpad3", SDLK_KP_3},
-    {"Numpad4", SDLK_KP_4}, {"Numpad5", SDLK_KP_5}, {"Numpad6", SDLK_KP_6}, {"Numpad7", SDLK_KP_7},
-    {"Numpad8", SDLK_KP_8}, {"Numpad9", SDLK_KP_9}, {"NumpadDecimal", SDLK_KP_PERIOD},
-    {"Minus", SDLK_MINUS}, {"Equal", SDLK_EQUALS}, {"BracketLeft", SDLK_LEFTBRACKET},
-    {"BracketRight", SDLK_RIGHTBRACKET}, {"Backslash", SDLK_BACKSLASH}, {"Space", SDLK_SPACE},
+    {"Enter", kKeyEnter, false}, {"NumpadEnter", kKeyEnter, true}, {"Escape", kKeyEsc, false},
+    {"Backspace", kKeyBackspace, false}, {"Tab", kKeyTab, false}, {"Pause", kKeyBreak, true},
+    {"ArrowUp", kKeyUp, true}, {"ArrowDown", kKeyDown, true}, {"ArrowLeft", kKeyLeft, true},
+    {"ArrowRight", kKeyRight, true}, {"Home", kKeyHome, true}, {"End", kKeyEnd, true},
+    {"PageUp", kKeyPageUp, true}, {"PageDown", kKeyPageDown, true},
+    {"Insert", kKeyInsert, true}, {"Delete", kKeyDelete, true},
+    {"F1", kKeyF1, false}, {"F2", kKeyF1 + 1, false}, {"F3", kKeyF1 + 2, false}, {"F4", kKeyF1 + 3, false},
+    {"F5", kKeyF1 + 4, false}, {"F6", kKeyF1 + 5, false}, {"F7", kKeyF1 + 6, false}, {"F8", kKeyF1 + 7, false},
+    {"F9", kKeyF1 + 8, false}, {"F10", kKeyF1 + 9, false}, {"F11", kKeyF11, false}, {"F12", kKeyF12, false},
+    {"Numpad0", kKeyInsert, false}, {"Numpad1", kKeyEnd, false}, {"Numpad2", kKeyDown, false},
+    {"Numpad3", kKeyPageDown, false}, {"Numpad4", kKeyLeft, false}, {"Numpad5", 0x4C, false},
+    {"Numpad6", kKeyRight, false}, {"Numpad7", kKeyHome, false}, {"Numpad8", kKeyUp, false},
+    {"Numpad9", kKeyPageUp, false}, {"NumpadDecimal", kKeyDelete, false},
+    {"Minus", 0x0C, false}, {"Equal", 0x0D, false}, {"BracketLeft", 0x1A, false},
+    {"BracketRight", 0x1B, false}, {"Backslash", 0x2B, false}, {"Space", 0x39, false},
 };
 
-// The SDL key code of a page key: its named key, or the unshifted character of a letter or
-// digit key (what SDL reports for them), or 0.
-int key_of_code(const std::string& code) {
-  for (const NamedKey& k : kNamedKeys)
-    if (code == k.code) return k.key;
-  if (code.size() == 4 && code.compare(0, 3, "Key") == 0 && code[3] >= 'A' && code[3] <= 'Z') return code[3] - 'A' + 'a';
-  if (code.size() == 6 && code.compare(0, 5, "Digit") == 0 && code[5] >= '0' && code[5] <= '9') return code[5];
-  return 0;
+// The PC key of a page key: its named key, or the letter or digit key it is, or (for keys of
+// other layouts) the key whose character it types, which may be none of the PC's (scan 0).
+// False for a key that types nothing and has no name here: it is no key press at all.
+bool key_of_code(const std::string& code, const std::string& typed, KeyPress* press) {
+  for (const NamedKey& k : kNamedKeys) {
+    if (code != k.code) continue;
+    press->scan = k.scan;
+    press->grey = k.grey;
+    return true;
+  }
+  if (code.size() == 4 && code.compare(0, 3, "Key") == 0 && code[3] >= 'A' && code[3] <= 'Z') {
+    press->scan = key_of_character(uint32_t(code[3] - 'A' + 'a'));
+    return true;
+  }
+  if (code.size() == 6 && code.compare(0, 5, "Digit") == 0 && code[5] >= '0' && code[5] <= '9') {
+    press->scan = key_of_character(uint32_t(code[5]));
+    return true;
+  }
+  if (typed.size() != 1) return false;
+  // Keys of other layouts: the character they type, lower-cased.
+  const char c = typed[0] >= 'A' && typed[0] <= 'Z' ? char(typed[0] - 'A' + 'a') : typed[0];
+  press->scan = key_of_character(uint8_t(c));
+  return true;
 }
 
 // Modifier bits of a page key event, as the page's script packs them.
 constexpr int kPageShift = 1, kPageCtrl = 2, kPageAlt = 4, kPageAltGr = 8, kPageNumLock = 16, kPageCapsLock = 32;
 
-int sdl_mods(int page_mods) {
-  int m = 0;
-  if (page_mods & kPageShift) m |= KMOD_LSHIFT;
-  if (page_mods & kPageCtrl) m |= KMOD_LCTRL;
-  if (page_mods & kPageAlt) m |= KMOD_LALT;
-  if (page_mods & kPageAltGr) m |= KMOD_RALT;
-  if (page_mods & kPageNumLock) m |= KMOD_NUM;
-  if (page_mods & kPageCapsLock) m |= KMOD_CAPS;
-  return m;
+// The BIOS shift state of a page key event (the page tells Shift, Ctrl and Alt as the left keys).
+uint16_t shift_state(int page_mods) {
+  uint16_t s = 0;
+  if (page_mods & kPageShift) s |= kShiftLeft;
+  if (page_mods & kPageCtrl) s |= kShiftCtrl | kShiftLeftCtrl;
+  if (page_mods & kPageAlt) s |= kShiftAlt | kShiftLeftAlt;
+  if (page_mods & kPageAltGr) s |= kShiftAlt;
+  if (page_mods & kPageNumLock) s |= kShiftNumLock;
+  if (page_mods & kPageCapsLock) s |= kShiftCapsLock;
+  return s;
 }
 
 // The program's hook for the line-speed control.
@@ -314,11 +333,9 @@ class WebBackend : public HostBackend {
     const std::string s(text);
     const size_t tab = s.find('\t');
     const std::string code = s.substr(0, tab), typed = tab == std::string::npos ? "" : s.substr(tab + 1);
-    const int mods = sdl_mods(page_mods);
-    int k = key_of_code(code);
-    // Keys of other layouts: the character they type, lower-cased as SDL reports letters.
-    if (k == 0 && typed.size() == 1) k = typed[0] >= 'A' && typed[0] <= 'Z' ? typed[0] - 'A' + 'a' : typed[0];
-    if (k != 0) keyboard_key_down(k, mods);
+    KeyPress press;
+    press.shift = shift_state(page_mods);
+    if (key_of_code(code, typed, &press)) keyboard_key_down(press);
     if (!typed.empty()) keyboard_text(typed);
   }
 

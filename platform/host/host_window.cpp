@@ -14,6 +14,7 @@
 #include "platform/machine/dos.h"
 #include "platform/host/host_backends.h"
 #include "platform/host/host_x11.h"
+#include "platform/host/sdl_keys.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/mouse_driver.h"
@@ -237,7 +238,7 @@ class WindowBackend : public HostBackend {
           force_ = true;
           break;
         }
-        keyboard_key_down(ev.key.keysym.sym, ev.key.keysym.mod);
+        keyboard_key_down(sdl_key_press(ev.key.keysym.sym, ev.key.keysym.mod));
         break;
       case SDL_TEXTINPUT: keyboard_text(ev.text.text); break;
       case SDL_MOUSEMOTION:

@@ -2,8 +2,6 @@
 // the translation of host key events and typed text into (ASCII, scan code) entries.
 #include "platform/machine/keyboard.h"
 
-#include <SDL_keycode.h>
-
 #include <array>
 
 #include "platform/machine/dos.h"
@@ -21,8 +19,8 @@ static int head = 0;
 static int count = 0;
 // After getch returned the 0 of an extended key, the scan code it still owes.
 static int owed_scan = -1;
-// Modifier state of the last host key event, for the BIOS shift flags.
-static int last_mods = 0;
+// Shift state of the last key press, for the BIOS shift flags.
+static uint16_t last_shift = 0;
 // The last key press was a Ctrl or Alt combination, whose character a host may also send as
 // text: that text is not typed.
 static bool drop_text = false;
@@ -35,7 +33,7 @@ static void dos_int1b() { break_pending = true; }
 void keyboard_reset() {
   head = count = 0;
   owed_scan = -1;
-  last_mods = 0;
+  last_shift = 0;
   drop_text = false;
   break_pending = false;
   setvect(0x1B, dos_int1b);
@@ -138,16 +136,7 @@ int bioskey(int cmd) {
       int v = k.ascii | (k.scan << 8);
       return v == 0 ? -1 : v;  // a Ctrl-Break entry reads as -1
     }
-    case 2: {
-      int flags = 0;
-      if (last_mods & KMOD_RSHIFT) flags |= 0x01;
-      if (last_mods & KMOD_LSHIFT) flags |= 0x02;
-      if (last_mods & KMOD_CTRL) flags |= 0x04;
-      if (last_mods & KMOD_ALT) flags |= 0x08;
-      if (last_mods & KMOD_NUM) flags |= 0x20;
-      if (last_mods & KMOD_CAPS) flags |= 0x40;
-      return flags;
-    }
+    case 2: return last_shift & 0xFF;
     default: return 0;
   }
 }
@@ -194,104 +183,110 @@ int cp437_from_unicode(uint32_t cp) {
   return -1;
 }
 
-// Extended keys: key code, scan code alone, with Shift, with Ctrl, with Alt (0 = none).
-struct ExtendedKey {
-  SDL_Keycode key;
-  uint8_t plain, shift, ctrl, alt;
-};
-static constexpr ExtendedKey kExtended[] = {
-    {SDLK_F1, 0x3B, 0x54, 0x5E, 0x68}, {SDLK_F2, 0x3C, 0x55, 0x5F, 0x69},
-    {SDLK_F3, 0x3D, 0x56, 0x60, 0x6A}, {SDLK_F4, 0x3E, 0x57, 0x61, 0x6B},
-    {SDLK_F5, 0x3F, 0x58, 0x62, 0x6C}, {SDLK_F6, 0x40, 0x59, 0x63, 0x6D},
-    {SDLK_F7, 0x41, 0x5A, 0x64, 0x6E}, {SDLK_F8, 0x42, 0x5B, 0x65, 0x6F},
-    {SDLK_F9, 0x43, 0x5C, 0x66, 0x70}, {SDLK_F10, 0x44, 0x5D, 0x67, 0x71},
-    {SDLK_F11, 0x85, 0x87, 0x89, 0x8B}, {SDLK_F12, 0x86, 0x88, 0x8A, 0x8C},
-    {SDLK_UP, 0x48, 0x48, 0x8D, 0x98}, {SDLK_DOWN, 0x50, 0x50, 0x91, 0xA0},
-    {SDLK_LEFT, 0x4B, 0x4B, 0x73, 0x9B}, {SDLK_RIGHT, 0x4D, 0x4D, 0x74, 0x9D},
-    {SDLK_HOME, 0x47, 0x47, 0x77, 0x97}, {SDLK_END, 0x4F, 0x4F, 0x75, 0x9F},
-    {SDLK_PAGEUP, 0x49, 0x49, 0x84, 0x99}, {SDLK_PAGEDOWN, 0x51, 0x51, 0x76, 0xA1},
-    {SDLK_INSERT, 0x52, 0x52, 0x92, 0xA2}, {SDLK_DELETE, 0x53, 0x53, 0x93, 0xA3},
+// Letters by the make code of their key (0: not a letter key).
+static constexpr char kLetterOfKey[0x33] = {
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,    // 00..0F
+    'q', 'w', 'e', 'r', 't', 'y', 'u', 'i', 'o', 'p', 0,   0,   0,   0,   'a', 's',  // 10..1F
+    'd', 'f', 'g', 'h', 'j', 'k', 'l', 0,   0,   0,   0,   0,   'z', 'x', 'c', 'v',  // 20..2F
+    'b', 'n', 'm',                                                                   // 30..32
 };
 
-// Keypad keys without Num Lock act as the cursor keys.
-static SDL_Keycode keypad_as_cursor(SDL_Keycode key) {
-  switch (key) {
-    case SDLK_KP_8: return SDLK_UP;
-    case SDLK_KP_2: return SDLK_DOWN;
-    case SDLK_KP_4: return SDLK_LEFT;
-    case SDLK_KP_6: return SDLK_RIGHT;
-    case SDLK_KP_7: return SDLK_HOME;
-    case SDLK_KP_1: return SDLK_END;
-    case SDLK_KP_9: return SDLK_PAGEUP;
-    case SDLK_KP_3: return SDLK_PAGEDOWN;
-    case SDLK_KP_0: return SDLK_INSERT;
-    case SDLK_KP_PERIOD: return SDLK_DELETE;
-    default: return key;
+uint8_t key_of_character(uint32_t c) {
+  if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return kScanOfAscii[c - 0x20];
+  switch (c) {
+    case '-': case '=': case '[': case '\\': case ']': return kScanOfAscii[c - 0x20];
+    default: return 0;
   }
 }
 
-KeyTranslation translate_key(int keycode, int mods) {
+// Extended keys: make code, grey, scan code alone, with Shift, with Ctrl, with Alt.
+struct ExtendedKey {
+  uint8_t key;
+  bool grey;
+  uint8_t plain, shift, ctrl, alt;
+};
+static constexpr ExtendedKey kExtended[] = {
+    {0x3B, false, 0x3B, 0x54, 0x5E, 0x68}, {0x3C, false, 0x3C, 0x55, 0x5F, 0x69},
+    {0x3D, false, 0x3D, 0x56, 0x60, 0x6A}, {0x3E, false, 0x3E, 0x57, 0x61, 0x6B},
+    {0x3F, false, 0x3F, 0x58, 0x62, 0x6C}, {0x40, false, 0x40, 0x59, 0x63, 0x6D},
+    {0x41, false, 0x41, 0x5A, 0x64, 0x6E}, {0x42, false, 0x42, 0x5B, 0x65, 0x6F},
+    {0x43, false, 0x43, 0x5C, 0x66, 0x70}, {0x44, false, 0x44, 0x5D, 0x67, 0x71},
+    {kKeyF11, false, 0x85, 0x87, 0x89, 0x8B}, {kKeyF12, false, 0x86, 0x88, 0x8A, 0x8C},
+    {kKeyUp, true, 0x48, 0x48, 0x8D, 0x98}, {kKeyDown, true, 0x50, 0x50, 0x91, 0xA0},
+    {kKeyLeft, true, 0x4B, 0x4B, 0x73, 0x9B}, {kKeyRight, true, 0x4D, 0x4D, 0x74, 0x9D},
+    {kKeyHome, true, 0x47, 0x47, 0x77, 0x97}, {kKeyEnd, true, 0x4F, 0x4F, 0x75, 0x9F},
+    {kKeyPageUp, true, 0x49, 0x49, 0x84, 0x99}, {kKeyPageDown, true, 0x51, 0x51, 0x76, 0xA1},
+    {kKeyInsert, true, 0x52, 0x52, 0x92, 0xA2}, {kKeyDelete, true, 0x53, 0x53, 0x93, 0xA3},
+};
+
+// The keypad's keys share their make codes with the grey cursor block; without Num Lock they
+// act as the cursor keys (with it their digit comes as text).
+static bool keypad_cursor_key(uint8_t key) { return key >= kKeyHome && key <= kKeyDelete && key != 0x4A && key != 0x4C && key != 0x4E; }
+
+KeyTranslation translate_key(const KeyPress& press) {
   KeyTranslation t;
   auto give = [&](uint8_t ascii, uint8_t scan) {
     t.found = true;
     t.code = KeyCode{ascii, scan};
     return t;
   };
-  SDL_Keycode key = keycode;
-  bool shift = mods & KMOD_SHIFT;
-  bool ctrl = mods & KMOD_CTRL;
+  const uint8_t key = press.scan;
+  bool grey = press.grey;
+  bool shift = press.shift & (kShiftLeft | kShiftRight);
+  bool ctrl = press.shift & kShiftCtrl;
   // AltGr (right Alt) types characters on many layouts: those come as text.
-  bool alt = mods & KMOD_LALT;
-  if (!(mods & KMOD_NUM)) key = keypad_as_cursor(key);
+  bool alt = press.shift & kShiftLeftAlt;
+  if (key == 0) return t;
+  if (!grey && !(press.shift & kShiftNumLock) && keypad_cursor_key(key)) grey = true;
 
-  if (key == SDLK_PAUSE && ctrl) {
+  if (key == kKeyBreak && grey) {
+    if (!ctrl) return t;
     t.found = true;
     t.ctrl_break = true;
     return t;
   }
   for (const auto& e : kExtended) {
-    if (e.key != key) continue;
+    if (e.key != key || e.grey != grey) continue;
     uint8_t scan = alt ? e.alt : ctrl ? e.ctrl : shift ? e.shift : e.plain;
     return give(0, scan);
   }
+  if (grey && key != kKeyEnter) return t;
   switch (key) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return alt ? give(0, 0x1C) : ctrl ? give(10, 0x1C) : give(13, 0x1C);
-    case SDLK_ESCAPE: return give(27, 0x01);
-    case SDLK_BACKSPACE: return alt ? give(0, 0x0E) : ctrl ? give(127, 0x0E) : give(8, 0x0E);
-    case SDLK_TAB: return ctrl ? give(0, 0x94) : alt ? give(0, 0xA5) : shift ? give(0, 0x0F) : give(9, 0x0F);
+    case kKeyEnter: return alt ? give(0, 0x1C) : ctrl ? give(10, 0x1C) : give(13, 0x1C);
+    case kKeyEsc: return give(27, 0x01);
+    case kKeyBackspace: return alt ? give(0, 0x0E) : ctrl ? give(127, 0x0E) : give(8, 0x0E);
+    case kKeyTab: return ctrl ? give(0, 0x94) : alt ? give(0, 0xA5) : shift ? give(0, 0x0F) : give(9, 0x0F);
     default: break;
   }
-  if (key >= SDLK_a && key <= SDLK_z) {
-    uint8_t scan = kScanOfAscii[key - 0x20];
-    if (alt) return give(0, scan);
-    if (ctrl) return give(static_cast<uint8_t>(key - SDLK_a + 1), scan);
+  if (key < sizeof kLetterOfKey && kLetterOfKey[key]) {
+    if (alt) return give(0, key);
+    if (ctrl) return give(static_cast<uint8_t>(kLetterOfKey[key] - 'a' + 1), key);
     return t;  // the letter comes as text, as the user's layout has it
   }
   if (ctrl && !alt) {
     switch (key) {
-      case SDLK_LEFTBRACKET: return give(27, 0x1A);
-      case SDLK_BACKSLASH: return give(28, 0x2B);
-      case SDLK_RIGHTBRACKET: return give(29, 0x1B);
-      case SDLK_6: return give(30, 0x07);
-      case SDLK_MINUS: return give(31, 0x0C);
-      case SDLK_2: return give(0, 0x03);
+      case 0x1A: return give(27, 0x1A);  // [
+      case 0x2B: return give(28, 0x2B);  // backslash
+      case 0x1B: return give(29, 0x1B);  // ]
+      case 0x07: return give(30, 0x07);  // 6
+      case 0x0C: return give(31, 0x0C);  // -
+      case 0x03: return give(0, 0x03);   // 2
       default: break;
     }
   }
   if (alt) {
-    if (key >= SDLK_1 && key <= SDLK_9) return give(0, static_cast<uint8_t>(0x78 + (key - SDLK_1)));
-    if (key == SDLK_0) return give(0, 0x81);
-    if (key == SDLK_MINUS) return give(0, 0x82);
-    if (key == SDLK_EQUALS) return give(0, 0x83);
+    if (key >= 0x02 && key <= 0x0A) return give(0, static_cast<uint8_t>(0x78 + (key - 0x02)));  // 1..9
+    if (key == 0x0B) return give(0, 0x81);  // 0
+    if (key == 0x0C) return give(0, 0x82);  // -
+    if (key == 0x0D) return give(0, 0x83);  // =
   }
   return t;
 }
 
-void keyboard_key_down(int keycode, int mods) {
-  last_mods = mods;
-  KeyTranslation t = translate_key(keycode, mods);
-  drop_text = t.found && (mods & (KMOD_CTRL | KMOD_LALT));
+void keyboard_key_down(const KeyPress& press) {
+  last_shift = press.shift;
+  KeyTranslation t = translate_key(press);
+  drop_text = t.found && (press.shift & (kShiftCtrl | kShiftLeftAlt));
   if (!t.found) return;
   if (t.ctrl_break) keyboard_ctrl_break();
   else keyboard_push(t.code);

@@ -188,8 +188,14 @@ static void virtual_advance_to(uint64_t target) {
 
 bool machine_on_program_thread() { return std::this_thread::get_id() == program_thread.load(std::memory_order_relaxed); }
 
+// Told before virtual time moves on (a recorder taking frames); nullptr for none.
+static void (*time_watch)(uint64_t to) = nullptr;
+
+void machine_set_time_watch(void (*watch)(uint64_t to)) { time_watch = watch; }
+
 void machine_wait_cycles(uint64_t cycles) {
   if (!real_time.load(std::memory_order_relaxed)) {
+    if (time_watch) time_watch(virtual_cycles.load(std::memory_order_relaxed) + cycles);
     virtual_advance_to(virtual_cycles.load(std::memory_order_relaxed) + cycles);
     audio_advance(virtual_cycles.load(std::memory_order_relaxed));  // a capture keeps up
     host_serve_close();
@@ -495,6 +501,7 @@ void machine_reset(const MachineConfig& config) {
   (void)shuts_down_at_exit;
   machine_stop();
   audio_close();  // a capture ends with the time it was made in
+  time_watch = nullptr;
   config_now = config;
   program_thread.store(std::this_thread::get_id(), std::memory_order_relaxed);
   real_time.store(config.time == TimeMode::Real, std::memory_order_relaxed);

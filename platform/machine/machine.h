@@ -40,6 +40,11 @@ uint64_t machine_cycles();
 // in real mode sleeps until the wall clock has moved as far.
 void machine_wait_cycles(uint64_t cycles);
 
+// Virtual time only: `watch` is called each time the clock is about to move on to machine time
+// `to`, with everything drawn so far being what the monitor shows until then (a recorder takes
+// its frames there). nullptr removes it; so does machine_reset.
+void machine_set_time_watch(void (*watch)(uint64_t to));
+
 }  // namespace pc
 
 // ---- Machine internals shared by the platform's own modules (not used by system code) ----

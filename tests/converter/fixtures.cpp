@@ -148,7 +148,7 @@ Conversion convert(const Song& song, const ConvertSetup& setup) {
   run.out = testing::internal::GetCapturedStdout();
   run.err = testing::internal::GetCapturedStderr();
   run.cycles = pc::machine_cycles();
-  run.timer_given_back = pc::getvect(8) != fmconv::CLKINT;
+  run.timer_given_back = pc::getvect(8) != fm::CLKINT;
   run.file_made = file_exists(s.path("S.VOQ"));
   run.file = read_file(s.path("S.VOQ"));
   run.voq = parse_voq(run.file);

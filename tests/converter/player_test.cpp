@@ -157,7 +157,7 @@ TEST(Events, EachKindMakesItsDriverCall) {
   EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + static_cast<long>(expected.size())), expected);
   // Note on at pitch 48 (block 4): key on; the bend moves the sounding note, keyed on.
   EXPECT_EQ(rec[18], (R{0xB0, 0x31}));
-  EXPECT_EQ(rec[20], (R{0xA0, fmconv::fNumNotes[12][0]}));  // +12/25 semitone
+  EXPECT_EQ(rec[20], (R{0xA0, fm::fNumNotes[12][0]}));  // +12/25 semitone
   EXPECT_EQ(rec[21].value & 0x20, 0x20);
   EXPECT_EQ(rec[28].value & 0x20, 0);
   // The recorded values of the timbre are the driver's: wave select from entry 26.

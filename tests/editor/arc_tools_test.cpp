@@ -9,7 +9,7 @@
 #include "platform/graphics/graphics.h"
 #include "platform/host/host.h"
 #include "scripted_steps.h"
-#include "voq/draw_state.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 namespace {
@@ -132,7 +132,7 @@ TEST_F(ScriptedEditorTest, FinalArcInTheUsersDrawingMode) {
       draw_background();
       pc::setwritemode(mode);
       pc::setlinestyle(pc::SOLID_LINE, 0, pc::NORM_WIDTH);
-      pc::setcolor(C_color[1]);
+      pc::setcolor(voq.drawing.C_color[1]);
       if (tr == 2)
         pc::ellipse(150, 100, 120, 90, 60, 40);
       else
@@ -140,7 +140,7 @@ TEST_F(ScriptedEditorTest, FinalArcInTheUsersDrawingMode) {
       const std::vector<unsigned> expected = page();
       start();
       draw_background();
-      write_mode = mode;
+      voq.drawing.write_mode = mode;
       run({"click 5 5", "click 150 100", "click 210 140", "move 300 100", "move 30 100", "click 120 100", "both"});
       make_arc(tr);
       EXPECT_EQ(page(), expected) << "mode " << mode << " tr " << tr;

@@ -16,7 +16,7 @@
 #include "editor_fixture.h"
 #include "tests/temp_folder.h"
 #include "platform/graphics/display.h"
-#include "voq/draw_state.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 namespace {
@@ -75,13 +75,14 @@ TEST_F(ColorDialogs, OperationColourForEachTable) {
     oc.c.actions(*this);
     color_dialog();
     EXPECT_EQ(recorded(), oc.c.recorded);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(C_color[i], oc.colours[i]) << "operation " << i;
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(voq.drawing.C_color[i], oc.colours[i]) << "operation " << i;
   }
 }
 
 TEST_F(ColorDialogs, SwatchesShowEachColourAndLeaveTheFillSettingAlone) {
-  fill_pattern_num = 7;
-  C_color[2] = 9;
+  voq.drawing.fill_pattern_num = 7;
+  voq.drawing.C_color[2] = 9;
   const TempFolder folder("swatches");
   const std::string shot = (folder.path / "swatches.png").string();
   wait(100);
@@ -89,8 +90,8 @@ TEST_F(ColorDialogs, SwatchesShowEachColourAndLeaveTheFillSettingAlone) {
   swatch(100);
   choose(4);
   color_dialog();
-  EXPECT_EQ(fill_pattern_num, 7);
-  EXPECT_EQ(C_color[2], 9);
+  EXPECT_EQ(voq.drawing.fill_pattern_num, 7);
+  EXPECT_EQ(voq.drawing.C_color[2], 9);
   int w = 0, h = 0, n = 0;
   unsigned char* rgb = stbi_load(shot.c_str(), &w, &h, &n, 3);
   ASSERT_NE(rgb, nullptr);
@@ -187,11 +188,11 @@ TEST_F(ColorDialogs, FillPatternForEachTable) {
   for (const PatternCase& p : cases) {
     SCOPED_TRACE(p.c.name);
     SetUp();
-    fill_pattern_num = 14;
+    voq.drawing.fill_pattern_num = 14;
     p.c.actions(*this);
     fill_pattern_dialog();
     EXPECT_EQ(recorded(), p.c.recorded);
-    EXPECT_EQ(fill_pattern_num, p.pattern);
+    EXPECT_EQ(voq.drawing.fill_pattern_num, p.pattern);
   }
 }
 
@@ -207,7 +208,7 @@ TEST_F(ColorDialogs, FillPatternWaitsForTheMenuClickToBeReleased) {
 }
 
 TEST_F(ColorDialogs, FillPatternBoxesShowTheirPatterns) {
-  C_color[2] = 12;
+  voq.drawing.C_color[2] = 12;
   key('x');
   fill_pattern_dialog();
   EXPECT_EQ(pixel(26 * 5, 225), 9);       // outline

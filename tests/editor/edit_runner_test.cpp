@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #define STB_IMAGE_STATIC
@@ -140,6 +141,57 @@ TEST_F(EditRunner, ARecoveryFileIsNeverOverwritten) {
   EXPECT_EQ(get("voqbrush-recovered-3.voq"), kErased);
   // At start the editor named the newest recovery file there.
   EXPECT_NE(err_.find("voqbrush-recovered-2.voq holds commands recovered"), std::string::npos) << err_;
+}
+
+// A confirmed Quit keeps commands not saved in a recovery file, as every other way out does.
+TEST_F(EditRunner, QuitWithUnsavedCommandsWritesTheRecoveryFile) {
+  struct Case {
+    const char* what;
+    std::string script;
+    bool recovered;
+  };
+  const Case cases[] = {
+      {"erased, then quit", "wait 500\n" + kLoad + kEraseLast + kQuit, true},
+      {"erased, saved, then quit", "wait 500\n" + kLoad + kEraseLast + "click 100 35\ntype \"out.voq\\r\"\n" + kQuit, false},
+      {"loaded, then quit", "wait 500\n" + kLoad + kQuit, false},
+  };
+  for (const Case& c : cases) {
+    fs::remove(path("voqbrush-recovered.voq"));
+    put("in.voq", kPicture);
+    EXPECT_EQ(edit(c.script), 0) << c.what;
+    EXPECT_EQ(exists("voqbrush-recovered.voq"), c.recovered) << c.what;
+    EXPECT_EQ(err_.find("unsaved commands written to voqbrush-recovered.voq") != std::string::npos, c.recovered)
+        << c.what << ": " << err_;
+    if (c.recovered) EXPECT_EQ(get("voqbrush-recovered.voq"), kErased) << c.what;
+  }
+}
+
+// Editors in one directory closed at the same moment (a logout): each keeps its commands in a
+// recovery file of its own, named on its standard error.
+TEST_F(EditRunner, EditorsClosedAtOnceEachWriteTheirOwnRecoveryFile) {
+  constexpr int kEditors = 10;
+  fs::create_directories(path("home"));
+  put("in.voq", kPicture);
+  put("session.script", "wait 500\n" + kLoad + kEraseLast + "wait 100000000\n");
+  // Every session has its own standard error; one kill ends them all.
+  std::string cmd = "bash -c 'set -m; pids=; for k in $(seq " + std::to_string(kEditors) + "); do HOME=" + path("home") +
+                    " " + VOQTOOL_PATH + " edit " + path("session.script") + " --dir " + dir_ + " 2>" + path("err") +
+                    "$k.txt & pids=\"$pids $!\"; done; sleep 1.5; kill -TERM $pids; wait $pids' 2>/dev/null";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  std::set<std::string> named;
+  for (int k = 1; k <= kEditors; ++k) {
+    const std::string err = get("err" + std::to_string(k) + ".txt");
+    const std::string said = "voqbrush: unsaved commands written to ";
+    const size_t at = err.find(said);
+    ASSERT_NE(at, std::string::npos) << err;
+    named.insert(err.substr(at + said.size(), err.find('\n', at) - at - said.size()));
+  }
+  EXPECT_EQ(named.size(), static_cast<size_t>(kEditors));
+  for (const std::string& name : named) EXPECT_EQ(get(name), kErased) << name;
+  EXPECT_TRUE(exists("voqbrush-recovered.voq"));
+  for (int k = 2; k <= kEditors; ++k) EXPECT_TRUE(exists("voqbrush-recovered-" + std::to_string(k) + ".voq")) << k;
+  EXPECT_TRUE(fs::is_empty(path("home")));
 }
 
 TEST_F(EditRunner, NoRecoveryFileWhenNothingIsUnsaved) {

@@ -6,12 +6,14 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
 
 #include "buffer/cmd_buffer.h"
 #include "editor/file_dialogs.h"
+#include "platform/host/host.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
 #include "tests/temp_folder.h"
@@ -212,6 +214,82 @@ TEST_F(FileIo, SaveFollowsALinkAndReportsADeviceThatTakesNothing) {
   save_named_file("/dev/full");
   EXPECT_EQ(console, "\n\n\rWRITE Error 0 bytes saved!");
   EXPECT_EQ(files_in_dir(), 2);
+}
+
+// Every message of a load or a save stays on the screen for 3 seconds (the menu is drawn over
+// it as soon as the item returns) and goes to standard error with the file's name and the
+// system's reason.
+TEST_F(FileIo, EveryMessageStaysThreeSecondsAndGoesToStandardError) {
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    const char* message;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"load of a missing file", [&] { load_named_file(path("missing.voq").c_str()); }, "\n\n\rError opening file",
+       "voqbrush: Error opening file (" + path("missing.voq") + ": No such file or directory)\n"},
+      {"load of an empty file",
+       [&] {
+         write_host_file(path("empty.voq"), "");
+         load_named_file(path("empty.voq").c_str());
+       },
+       "\n\n\rREAD Error 0 bytes loaded!", "voqbrush: READ Error 0 bytes loaded! (" + path("empty.voq") + ")\n"},
+      {"load of a file too long",
+       [&] {
+         write_host_file(path("long.voq"), all_bytes(40000));
+         load_named_file(path("long.voq").c_str());
+       },
+       "\n\n\rREAD Error file exceeds buffer!", "voqbrush: READ Error file exceeds buffer! (" + path("long.voq") + ")\n"},
+      {"save to a device that takes nothing",
+       [&] {
+         fill_buffer("\r\nI#C>1,2:");
+         save_named_file("/dev/full");
+       },
+       "\n\n\rWRITE Error 0 bytes saved!", "voqbrush: WRITE Error 0 bytes saved! (/dev/full: No space left on device)\n"},
+      {"save cut short by the file size limit",
+       [&] {
+         fill_buffer(all_bytes(20000));
+         auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+         rlimit old_limit;
+         getrlimit(RLIMIT_FSIZE, &old_limit);
+         rlimit small = old_limit;
+         small.rlim_cur = 1000;
+         setrlimit(RLIMIT_FSIZE, &small);
+         save_named_file(path("short.voq").c_str());
+         setrlimit(RLIMIT_FSIZE, &old_limit);
+         std::signal(SIGXFSZ, old_handler);
+       },
+       "\n\n\rWRITE Error file not fully saved!",
+       "voqbrush: WRITE Error file not fully saved! (" + path("short.voq") + ": File too large)\n"},
+      {"save where no file can be made",
+       [&] {
+         fill_buffer("abc");
+         save_named_file(path("no/such/dir/x.voq").c_str());
+       },
+       "\n\n\rError opening file",
+       "voqbrush: Error opening file (" + path("no/such/dir/x.voq") + ": No such file or directory)\n"},
+  };
+  for (const Case& c : cases) {
+    console.clear();
+    testing::internal::CaptureStderr();
+    const uint64_t before = pc::machine_cycles();
+    c.act();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(console, c.message) << c.what;
+    EXPECT_NEAR(static_cast<double>(pc::machine_cycles() - before) / pc::kPitHz, 3.0, 0.05) << c.what;
+    EXPECT_EQ(said, c.said) << c.what;
+  }
+  // A load or a save that goes as asked says nothing and does not wait.
+  console.clear();
+  testing::internal::CaptureStderr();
+  const uint64_t before = pc::machine_cycles();
+  fill_buffer("\r\nI#C>1,2:");
+  save_named_file(path("fine.voq").c_str());
+  load_named_file(path("fine.voq").c_str());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(console, "");
+  EXPECT_LT(pc::machine_cycles() - before, pc::ms_cycles(100));
 }
 
 TEST_F(FileIo, PromptsReadTheNameFromTheKeyboard) {

@@ -5,7 +5,7 @@
 
 #include "buffer/cmd_buffer.h"
 #include "menu_session.h"
-#include "voq/draw_state.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 namespace {
@@ -107,14 +107,14 @@ TEST_F(Menu, DrawScreenReplaysFromTheStartUpStateUntilAKeyOrAClick) {
   // The buffer's text shows; the picture is drawn in the colour the buffer sets, and a
   // replay never begins in the colour a former replay left behind.
   load("Hello\r\nI#L>0,0,100,100:");
-  C_color[1] = 4;  // as a replay of an erased 'C' would have left it
+  voq.drawing.C_color[1] = 4;  // as a replay of an erased 'C' would have left it
   click(100, kDrawY);
   wait(1000);
   key('x');  // ends the picture
   quit();
   ASSERT_TRUE(run_menu());
   EXPECT_EQ(count("Hello"), 1);
-  EXPECT_EQ(C_color[1], 15);
+  EXPECT_EQ(voq.drawing.C_color[1], 15);
   const uint64_t menu_again = time_of(kMenuTop, 1);
   EXPECT_GT(menu_again, pc::ms_cycles(1500));
 }

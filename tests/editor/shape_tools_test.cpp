@@ -18,7 +18,7 @@
 #include "tests/temp_folder.h"
 #include "mouse/mousertn.h"
 #include "platform/graphics/display.h"
-#include "voq/draw_state.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 namespace {
@@ -140,14 +140,14 @@ TEST_F(ShapeTools, PointsRecordedForEachTable) {
 }
 
 TEST_F(ShapeTools, PointDrawsThePixelOrTheMarkerInTheMarkerColour) {
-  C_color[0] = 12;
+  voq.drawing.C_color[0] = 12;
   click(200, 100);
   both();
   run_tool(*this, [] { poly_draw(); });
   EXPECT_EQ(pixel(200, 100), 12);
   SetUp();
-  C_color[0] = 5;
-  p_marker[0] = 4;  // square, size 1: corners 4 pixels out
+  voq.drawing.C_color[0] = 5;
+  voq.drawing.p_marker[0] = 4;  // square, size 1: corners 4 pixels out
   click(200, 100);
   both();
   run_tool(*this, [] { poly_draw(); });
@@ -157,7 +157,7 @@ TEST_F(ShapeTools, PointDrawsThePixelOrTheMarkerInTheMarkerColour) {
   EXPECT_EQ(recorded(), "\r\nI#P>200,100:");
   // In XOR mode a marker held still is drawn once, not again on every poll.
   SetUp();
-  p_marker[0] = 4;
+  voq.drawing.p_marker[0] = 4;
   pc::setwritemode(pc::XOR_MODE);
   move(200, 100);
   down(0);
@@ -291,7 +291,7 @@ TEST_F(ShapeTools, LineChainAcrossALineClosedByItsFifthCommand) {
 }
 
 TEST_F(ShapeTools, LineSegmentsAreDrawnInTheLineColourAndTheBandIsGone) {
-  C_color[1] = 9;
+  voq.drawing.C_color[1] = 9;
   click(100, 100);
   click(200, 100);
   rest(300, 200);  // a rubber line shown, then erased when the tool leaves
@@ -337,8 +337,8 @@ TEST_F(ShapeTools, RectanglesRecordedForEachTable) {
 }
 
 TEST_F(ShapeTools, RectangleIsFilledUnlessHollow) {
-  C_color[1] = 4;
-  C_color[2] = 6;
+  voq.drawing.C_color[1] = 4;
+  voq.drawing.C_color[2] = 6;
   click(100, 100);
   click(200, 150);
   both();
@@ -346,7 +346,7 @@ TEST_F(ShapeTools, RectangleIsFilledUnlessHollow) {
   EXPECT_EQ(pixel(100, 120), 4);
   EXPECT_EQ(pixel(150, 120), 6);
   SetUp();
-  hollow = 1;
+  voq.drawing.hollow = 1;
   click(100, 100);
   click(200, 150);
   both();
@@ -404,8 +404,8 @@ TEST_F(ShapeTools, ThreeDBarsRecordTheirDepth) {
 }
 
 TEST_F(ShapeTools, BarsAreFilledAndOutlinedInTheLineColour) {
-  C_color[1] = 4;
-  C_color[2] = 6;
+  voq.drawing.C_color[1] = 4;
+  voq.drawing.C_color[2] = 6;
   click(100, 100);
   click(200, 150);
   click(300, 100);
@@ -463,8 +463,8 @@ TEST_F(ShapeTools, CirclesAndOvalsRecordedForEachTable) {
 }
 
 TEST_F(ShapeTools, CirclesAreFilledUnlessHollowAndThin) {
-  C_color[1] = 4;
-  C_color[2] = 6;
+  voq.drawing.C_color[1] = 4;
+  voq.drawing.C_color[2] = 6;
   click(300, 150);
   click(340, 150);
   both();
@@ -474,7 +474,7 @@ TEST_F(ShapeTools, CirclesAreFilledUnlessHollowAndThin) {
   EXPECT_EQ(pixel(300, 150), 6);
   EXPECT_EQ(pixel(320, 150), 6);
   SetUp();
-  hollow = 1;
+  voq.drawing.hollow = 1;
   click(300, 150);
   click(340, 170);
   both();

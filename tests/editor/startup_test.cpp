@@ -16,7 +16,7 @@
 #include "platform/machine/mouse_driver.h"
 #include "platform/machine/ports.h"
 #include "sound/player.h"
-#include "voq/draw_state.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 namespace {
@@ -44,13 +44,13 @@ TEST_F(StartUp, AcceptedAdaptersStartIn640x350) {
   for (Case c : {Case{"VGA", pc::Adapter::VGA, pc::VGA}, Case{"EGA with 256 KB", pc::Adapter::EGA256, pc::EGA}}) {
     boot(c.adapter);
     start_up(nullptr);
-    EXPECT_EQ(graphdriver, c.driver) << c.what;
+    EXPECT_EQ(voq.screen.graphdriver, c.driver) << c.what;
     EXPECT_EQ(pc::getgraphmode(), 1) << c.what;
     EXPECT_EQ(pc::getmaxy(), 349) << c.what;
-    EXPECT_EQ(VOQ_rez, 2) << c.what;
+    EXPECT_EQ(voq.screen.VOQ_rez, 2) << c.what;
     EXPECT_EQ(pc::getbkcolor(), 0) << c.what;
     EXPECT_EQ(pc::getcolor(), 8) << c.what;
-    EXPECT_NE(blitbuff, nullptr) << c.what;
+    EXPECT_NE(voq.screen.blitbuff, nullptr) << c.what;
     EXPECT_EQ(snd_card, 1) << c.what;
     EXPECT_EQ(midi_mem, 1) << c.what;
     EXPECT_EQ(midi_on, 1) << c.what;
@@ -75,8 +75,30 @@ TEST_F(StartUp, WithoutAnFmCardItSaysSoAndRunsWithoutMusic) {
   EXPECT_EQ(midi_mem, 0);
   EXPECT_EQ(midi_on, 0);
   EXPECT_EQ(music_buf, nullptr);
-  EXPECT_EQ(VOQ_rez, 2);
+  EXPECT_EQ(voq.screen.VOQ_rez, 2);
   shut_down();
+}
+
+// A file named on the command line that does not load as asked: its message is on the screen
+// for 3 seconds before the menu comes, and on standard error.
+TEST_F(StartUp, AFileThatDoesNotLoadIsReportedOnTheScreen) {
+  struct Case {
+    const char* what;
+    const char* file;
+    const char* message;
+  };
+  for (Case c : {Case{"missing", "/nonexistent/pic.voq", "\n\n\rError opening file"},
+                 Case{"empty", "/dev/null", "\n\n\rREAD Error 0 bytes loaded!"}}) {
+    boot(pc::Adapter::VGA);
+    testing::internal::CaptureStderr();
+    const uint64_t began = pc::machine_cycles();
+    start_up(c.file);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(console().find(c.message), std::string::npos) << c.what << ": " << console();
+    EXPECT_GE(pc::machine_cycles() - began, pc::ms_cycles(3000)) << c.what;
+    EXPECT_NE(said.find(c.file), std::string::npos) << c.what << ": " << said;
+    shut_down();
+  }
 }
 
 TEST_F(StartUp, RefusedHardwareEndsWithItsMessage) {
@@ -178,8 +200,8 @@ TEST_F(StartUp, BreakHandlersAreTheProgramsUntilShutdownGivesEverythingBack) {
   EXPECT_NE(pc::getvect(0x23), dos_ctrlc);
   EXPECT_EQ(pc::getvect(0x1B), pc::getvect(0x23));  // one do-nothing handler for both
   EXPECT_EQ(pc::getcbrk(), 0);
-  EXPECT_EQ(pc::getvect(8), CLKINT);
-  SetClkRate(1193);
+  EXPECT_EQ(pc::getvect(8), fm::CLKINT);
+  fm::SetClkRate(1193);
   shut_down();
   EXPECT_EQ(pc::getvect(0x1B), dos_break);
   EXPECT_EQ(pc::getvect(0x23), dos_ctrlc);

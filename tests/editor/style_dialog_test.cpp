@@ -4,7 +4,7 @@
 
 #include "platform/graphics/graphics.h"
 #include "scripted_steps.h"
-#include "voq/draw_state.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 namespace {
@@ -84,12 +84,12 @@ TEST_F(ScriptedEditorTest, StylePromptsWhereTheyBelong) {
 
 // The marker samples use each kind and the chosen size only while they are drawn.
 TEST_F(ScriptedEditorTest, MarkerPreviewKeepsTheMarkerInEffect) {
-  p_marker[0] = 2;
-  p_marker[1] = 3;
+  voq.drawing.p_marker[0] = 2;
+  voq.drawing.p_marker[1] = 3;
   run({"box 1", "box 6", "box 4"});
   set_polym_lines();
-  EXPECT_EQ(p_marker[0], 2);
-  EXPECT_EQ(p_marker[1], 3);
+  EXPECT_EQ(voq.drawing.p_marker[0], 2);
+  EXPECT_EQ(voq.drawing.p_marker[1], 3);
   EXPECT_EQ(recorded(), line_of("T>1,4,7:"));
 }
 

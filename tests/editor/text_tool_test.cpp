@@ -7,7 +7,7 @@
 #include "buffer/cmd_buffer.h"
 #include "platform/graphics/graphics.h"
 #include "scripted_steps.h"
-#include "voq/draw_state.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 namespace {
@@ -89,7 +89,7 @@ TEST_F(ScriptedEditorTest, FloatingTextLeavesOnlyThePlacedText) {
     return p;
   };
   pc::settextstyle(pc::TRIPLEX_FONT, pc::HORIZ_DIR, 2);
-  pc::setcolor(C_color[3]);
+  pc::setcolor(voq.drawing.C_color[3]);
   pc::outtextxy(200, 100, "Text");
   const std::vector<int> expected = page();
   pc::cleardevice();
@@ -101,7 +101,7 @@ TEST_F(ScriptedEditorTest, FloatingTextLeavesOnlyThePlacedText) {
 
   start();
   const std::vector<int> blank = page();
-  write_mode = 1;
+  voq.drawing.write_mode = 1;
   pc::settextstyle(pc::TRIPLEX_FONT, pc::HORIZ_DIR, 2);
   run({"click 5 5", "type Text", "click 200 100", "type Text", "move 50 60", "click 200 100", "both"});
   edit_text();

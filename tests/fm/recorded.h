@@ -1,4 +1,4 @@
-// The writes the driver hands to capture(), for the tests to compare.
+// The writes the driver hands to its capture hook, for the tests to compare.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -7,13 +7,15 @@
 
 namespace drvtest {
 
+using namespace fm;
+
 struct Write {
   uint16_t reg;
   uint16_t value;
   bool operator==(const Write&) const = default;
 };
 
-// Every capture() since the last clear.
+// Every write the driver made since the last clear.
 std::vector<Write>& recorded();
 
 // A fresh machine (with or without a card) and a cold-started driver; recording cleared.

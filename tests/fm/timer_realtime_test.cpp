@@ -34,6 +34,7 @@ unsigned TimeOut() {
 
 }  // namespace rttimer
 
+using namespace fm;
 using namespace rttimer;
 
 namespace {
@@ -53,7 +54,7 @@ TEST(RealTimeTimer, SlowRoutineIsCalledAgainFromItsDueTickWhileNestedTicksChain)
   constexpr unsigned kDivisor = 11932;  // about 100 Hz: 10 ms ticks
   call_length = 3 * kDivisor;           // each call takes 3 ticks and asks for 10
   stopping = false;
-  Clk_install();
+  Clk_install(TimeOut);
   SetClkRate(kDivisor);
   uint64_t origin = pc::machine_cycles();
   StartTimeOut(1);
@@ -92,7 +93,7 @@ TEST(RealTimeTimer, MainFlowCountdownChangesUnderTheLockAreSeenByTheHandler) {
   stopping = false;
   call_starts.clear();
   call_ends.clear();
-  Clk_install();
+  Clk_install(TimeOut);
   SetClkRate(1193);  // 1 kHz
   // Hold the routine off, then let it go, many times over while ticks come in.
   for (int i = 0; i < 200; ++i) {

@@ -17,6 +17,7 @@ unsigned TimeOut() { return routine(); }
 
 }  // namespace timertest
 
+using namespace fm;
 using namespace timertest;
 
 namespace {
@@ -44,7 +45,7 @@ class Timer : public ::testing::Test {
 
   // Installs the service at a rate; ticks are then counted from this moment.
   void install(unsigned divisor) {
-    Clk_install();
+    Clk_install(TimeOut);
     if (divisor != 0) SetClkRate(divisor);
     period = divisor == 0 ? 65536 : divisor;
     origin = pc::machine_cycles();
@@ -179,7 +180,7 @@ TEST_F(Timer, InstallKeepsThePendingCountdown) {
   StartTimeOut(2);
   EXPECT_EQ(SOUNDDELAY, 2);
   Clk_uninstall();
-  Clk_install();
+  Clk_install(TimeOut);
   EXPECT_EQ(SOUNDDELAY, 2);
   EXPECT_EQ(CLKDIVH, 1);
   EXPECT_EQ(CLKMOD, 0);

@@ -69,7 +69,7 @@ inline void feed(const std::string& bytes) {
   ASSERT_LE(bytes.size(), sizeof voqbrush::filebuffer);
   std::memcpy(voqbrush::filebuffer, bytes.data(), bytes.size());
   voqbrush::end_of_buffer = uint32_t(bytes.size());
-  voqbrush::f_ct = UINT32_MAX;  // the next read advances to index 0
+  voqbrush::voq.reader.f_ct = UINT32_MAX;  // the next read advances to index 0
 }
 
 // A change of what the speaker plays, at a time in ms since `origin`: a divisor, or 0 for

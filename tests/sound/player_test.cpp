@@ -144,14 +144,14 @@ TEST_F(SoundTest, StopWaitsForACallUnderWay) {
   voqbrush::start_music(2, voqbrush::midi_len - 1);
   // As if TimeOut were playing a group on the clock's thread right now.
   bool was = pc::save_and_disable();
-  voqbrush::USER_ROUTINE_ON = 1;
+  fm::USER_ROUTINE_ON = 1;
   pc::restore_interrupts(was);
   int running_during_call = -1;
   std::thread clock_thread([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     bool enabled = pc::save_and_disable();
     running_during_call = int(msRunning);
-    voqbrush::USER_ROUTINE_ON = 0;
+    fm::USER_ROUTINE_ON = 0;
     pc::restore_interrupts(enabled);
   });
   voqbrush::stop_music();

@@ -3,7 +3,7 @@
 
 #include "platform/machine/dos.h"
 #include "platform/host/host.h"
-#include "voq/draw_state.h"
+#include "voq/state.h"
 #include "voq_fixture.h"
 
 namespace voqbrush {
@@ -11,7 +11,7 @@ namespace {
 
 TEST_F(VoqTest, LineInTheLineColourMovesTheCurrentPosition) {
   replay("I#C>1,4:L>0,0,639,349:");
-  EXPECT_EQ(C_color[1], 4);
+  EXPECT_EQ(voq.drawing.C_color[1], 4);
   EXPECT_EQ(pixel(0, 0), 4);
   EXPECT_EQ(pixel(639, 349), 4);
   EXPECT_EQ(pixel(320, 175), 4);
@@ -21,9 +21,9 @@ TEST_F(VoqTest, LineInTheLineColourMovesTheCurrentPosition) {
 
 TEST_F(VoqTest, ColourIndexOutsideTheRangeSetsColourZero) {
   replay("I#C>7,3:C>+1,5:C>2,99:");
-  EXPECT_EQ(C_color[0], 5);
-  EXPECT_EQ(C_color[2], 99);  // the colour itself is not checked
-  EXPECT_EQ(C_color[1], 15);
+  EXPECT_EQ(voq.drawing.C_color[0], 5);
+  EXPECT_EQ(voq.drawing.C_color[2], 99);  // the colour itself is not checked
+  EXPECT_EQ(voq.drawing.C_color[1], 15);
 }
 
 TEST_F(VoqTest, MovesAndRelativeLines) {
@@ -58,7 +58,7 @@ TEST_F(VoqTest, WriteModes) {
   for (Case c : {Case{"I#M>3:", 1}, Case{"I#M>2:", 1}, Case{"I#M>1:", 0}, Case{"I#M>0:", 0},
                  Case{"I#M>4:", 0}, Case{"I#M>+1:", 0}}) {
     replay(std::string("I#M>2:\r\n") + c.input);
-    EXPECT_EQ(write_mode, c.mode) << c.input;
+    EXPECT_EQ(voq.drawing.write_mode, c.mode) << c.input;
   }
   // XOR twice restores.
   replay("I#C>1,5:L>0,10,100,10:M>3:L>0,10,100,10:");
@@ -107,8 +107,8 @@ TEST_F(VoqTest, MarkerStyleVariants) {
   };
   for (const Case& c : cases) {
     replay(c.input);
-    EXPECT_EQ(p_marker[0], c.kind) << c.input;
-    EXPECT_EQ(p_marker[1], c.size) << c.input;
+    EXPECT_EQ(voq.drawing.p_marker[0], c.kind) << c.input;
+    EXPECT_EQ(voq.drawing.p_marker[1], c.size) << c.input;
   }
 }
 

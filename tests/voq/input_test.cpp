@@ -3,10 +3,10 @@
 #include <string>
 
 #include "platform/host/host.h"
-#include "voq/draw_state.h"
 #include "voq/input_cmds.h"
 #include "voq/markers.h"
 #include "voq_fixture.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 namespace {
@@ -56,7 +56,7 @@ TEST_F(VoqTest, OnlyTheLastInputOfAGroupIsWritten) {
 }
 
 TEST_F(VoqTest, ExtendedKeyArrivesAsTwoKeys) {
-  pc::script_key(pc::ms_cycles(10), 0x40000052 /* SDLK_UP */);
+  pc::script_key(pc::ms_cycles(10), pc::KeyPress{pc::kKeyUp, true});
   type_later("\r");
   EXPECT_EQ(trace("I#<>0,1,0:"), "cmd < 0 1 0\nout 48\n");  // the scan code 0x48, 'H'
 }
@@ -64,22 +64,22 @@ TEST_F(VoqTest, ExtendedKeyArrivesAsTwoKeys) {
 TEST_F(VoqTest, ZoneDefinitionReadsItsStringRaw) {
   std::string t = trace("I#X>4,3,0,0,99,99,5,he,o::");
   EXPECT_EQ(t, "cmd X 4 3 0 0 99 99 5 raw:68652c6f3a3a\n");
-  EXPECT_EQ(zone[3][2], 99);
-  EXPECT_EQ(zone_cmds[3][0], 5);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(zone_cmds[3] + 1), 5), "he,o:");
+  EXPECT_EQ(voq.input.zone[3][2], 99);
+  EXPECT_EQ(voq.input.zone_cmds[3][0], 5);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(voq.input.zone_cmds[3] + 1), 5), "he,o:");
 }
 
 TEST_F(VoqTest, ZoneNumberCorrections) {
   replay("I#X>4,99,1,2,3,4,200,abc:");  // above 47: zone 47, length 80 bytes read
-  EXPECT_EQ(zone[47][0], 1);
-  EXPECT_EQ(zone_cmds[47][0], 80);
+  EXPECT_EQ(voq.input.zone[47][0], 1);
+  EXPECT_EQ(voq.input.zone_cmds[47][0], 80);
   replay("I#X>4,+2,1,2,3,4,1,a:X>4,9998:");  // negative: read, stored nowhere
-  EXPECT_EQ(zone[2][0], 0);
-  EXPECT_EQ(zone_loopback, 1);
+  EXPECT_EQ(voq.input.zone[2][0], 0);
+  EXPECT_EQ(voq.input.zone_loopback, 1);
   replay("I#X>4,9999:");
-  EXPECT_EQ(zone[0][0], -1);
-  EXPECT_EQ(zone[47][3], -1);
-  EXPECT_EQ(zone_cmds[47][0], 80);  // the strings stay
+  EXPECT_EQ(voq.input.zone[0][0], -1);
+  EXPECT_EQ(voq.input.zone[47][3], -1);
+  EXPECT_EQ(voq.input.zone_cmds[47][0], 80);  // the strings stay
 }
 
 TEST_F(VoqTest, ZoneChoiceWithCursorKeys) {
@@ -92,8 +92,8 @@ TEST_F(VoqTest, ZoneChoiceWithCursorKeys) {
   start(pc::Adapter::VGA);
   replay("I#X>4,0,300,80,340,120,3,one:X>4,1,0,0,50,50,3,two:");
   for (int i = 0; i < 30; ++i) {
-    pc::script_key(pc::ms_cycles(10 + i), 0x40000052);  // up
-    pc::script_key(pc::ms_cycles(10 + i), 0x40000050);  // left
+    pc::script_key(pc::ms_cycles(10 + i), pc::KeyPress{pc::kKeyUp, true});
+    pc::script_key(pc::ms_cycles(10 + i), pc::KeyPress{pc::kKeyLeft, true});
   }
   pc::script_type(pc::ms_cycles(50), "\r");
   EXPECT_EQ(trace("I#<>0,2,1:"), "cmd < 0 2 1\nout " + hex("two") + "\n");
@@ -108,7 +108,7 @@ TEST_F(VoqTest, ZoneChoiceOutsideEveryZone) {
   start(pc::Adapter::VGA);
   replay("I#X>4,9998:X>4,0,318,104,318,104,2,lo:");
   type_later("\r");                                // at (318, 98): outside
-  pc::script_key(pc::ms_cycles(20), 0x40000051);   // down: (318, 104)
+  pc::script_key(pc::ms_cycles(20), pc::KeyPress{pc::kKeyDown, true});  // down: (318, 104)
   pc::script_type(pc::ms_cycles(30), "\r");
   EXPECT_EQ(trace("I#<>0,2,1:"), "out 07\ncmd < 0 2 1\nout " + hex("lo") + "\n");
 }
@@ -129,33 +129,33 @@ TEST_F(VoqTest, ZoneCursorLeavesTheScreenAsItWas) {
   replay("I#<>0,2,0:");
   for (int y = 90; y < 107; ++y)
     for (int x = 310; x < 327; ++x) ASSERT_EQ(pixel(x, y), 0);
-  EXPECT_EQ(write_mode, 0);
+  EXPECT_EQ(voq.drawing.write_mode, 0);
 }
 
 TEST_F(VoqTest, UserFillPatternRedefinedAndRestored) {
   replay("I#X>1,15,1,255,129,129,129,129,129,129,255:");
   const unsigned char frame[8] = {255, 129, 129, 129, 129, 129, 129, 255};
-  EXPECT_EQ(std::memcmp(user_fill_pat[3], frame, 8), 0);
+  EXPECT_EQ(std::memcmp(voq.drawing.user_fill_pat[3].data(), frame, 8), 0);
   replay("I#X>1,15,0:");
-  EXPECT_EQ(std::memcmp(user_fill_pat[3], org_fill_pat[3], 8), 0);
+  EXPECT_EQ(std::memcmp(voq.drawing.user_fill_pat[3].data(), org_fill_pat[3].data(), 8), 0);
   replay("I#X>1,40,1,1,2,3,4,5,6,7,8:");  // pattern outside 12..23 is 12
-  EXPECT_EQ(user_fill_pat[0][7], 8);
+  EXPECT_EQ(voq.drawing.user_fill_pat[0][7], 8);
 }
 
 TEST_F(VoqTest, SettingsCorrections) {
   replay("I#X>6,0,99:X>7,1:X>5,2,65,3:X>5,3,66,4:X>3,0,5,2,3:");
-  EXPECT_EQ(pc_step_x, 1);
-  EXPECT_EQ(pc_step_y, 15);
-  EXPECT_EQ(ad_sync, 1);
-  EXPECT_EQ(x_on, 3);
-  EXPECT_EQ(x_on_char, 65);
-  EXPECT_EQ(x_times, 3);
-  EXPECT_EQ(x_off_char, 66);
-  EXPECT_EQ(x_times_x, 4);
+  EXPECT_EQ(voq.input.pc_step_x, 1);
+  EXPECT_EQ(voq.input.pc_step_y, 15);
+  EXPECT_EQ(voq.input.ad_sync, 1);
+  EXPECT_EQ(voq.input.x_on, 3);
+  EXPECT_EQ(voq.input.x_on_char, 65);
+  EXPECT_EQ(voq.input.x_times, 3);
+  EXPECT_EQ(voq.input.x_off_char, 66);
+  EXPECT_EQ(voq.input.x_times_x, 4);
   replay("I#X>5,4:");
-  EXPECT_EQ(x_on_char, 17);
-  EXPECT_EQ(x_off_char, 19);
-  EXPECT_EQ(x_times, 1);
+  EXPECT_EQ(voq.input.x_on_char, 17);
+  EXPECT_EQ(voq.input.x_off_char, 19);
+  EXPECT_EQ(voq.input.x_times, 1);
   EXPECT_EQ(trace("I#X>9,1,2:"), "cmd X 9\ncmd 1\nout " + hex("2:") + "\n");  // reads nothing more
 }
 

@@ -2,10 +2,10 @@
 #include <string>
 
 #include "platform/host/host.h"
-#include "voq/draw_state.h"
 #include "voq/interp.h"
 #include "voq/loops.h"
 #include "voq_fixture.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 namespace {
@@ -107,7 +107,7 @@ TEST_F(VoqTest, LoopKeepsTheTextWithoutTheAtType) {
   ASSERT_EQ(w.size(), 7u);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(w[i], " " + std::to_string(i * 10) + " 20 \"VOQ brush sample text @\"");
   EXPECT_EQ(w[6], " 1 2 \"Zz\"");
-  EXPECT_EQ(lp_type, ' ');
+  EXPECT_EQ(voq.loops.lp_type, ' ');
 }
 
 TEST_F(VoqTest, LoopWithFreshRandomRadii) {
@@ -128,8 +128,8 @@ TEST_F(VoqTest, LoopOverALetterWithoutCommandLeavesTheLoopRunning) {
   EXPECT_EQ(trace("I#&>0,1,1,0,U,2,1,x:C>9,9:"),
             "cmd & 0 1 1 0 raw:552c 2 1 -32767\ncmd U\ncmd C 1 0\ncmd C 1 1\ncmd 9\nout " +
                 hex("9:") + "\n");
-  EXPECT_EQ(C_color[1], 1);
-  EXPECT_EQ(lp_flg, 0);  // no loop outlives its group
+  EXPECT_EQ(voq.drawing.C_color[1], 1);
+  EXPECT_EQ(voq.loops.lp_flg, 0);  // no loop outlives its group
 }
 
 TEST_F(VoqTest, LoopOverTheLoopCommandDoesNothing) {
@@ -142,9 +142,9 @@ TEST_F(VoqTest, LoopOverTheLoopCommandDoesNothing) {
 TEST_F(VoqTest, CountIsBroughtIntoRange) {
   std::string t = trace("I#&>0,0,1,0,H,0,3:");
   EXPECT_EQ(t, "cmd & 0 0 1 0 raw:482c 0 3\ncmd H 3\n");
-  EXPECT_EQ(lp_num_prams, 1);
+  EXPECT_EQ(voq.loops.lp_num_prams, 1);
   t = trace("I#&>0,0,1,0,H,5000,3:");
-  EXPECT_EQ(lp_num_prams, 2048);
+  EXPECT_EQ(voq.loops.lp_num_prams, 2048);
 }
 
 TEST_F(VoqTest, CtrlCOrCtrlXEndsALongLoop) {
@@ -168,8 +168,8 @@ TEST_F(VoqTest, CtrlCWhileTheListIsReadZeroesTheRest) {
   pc::script_type(0, "\x03");
   load("I#&>0,2,1,0,P,2,x,5:");
   // The replay driver would take the key after the 'I'; run the group directly.
-  f_ct = 1;
-  bytes_parsed = 1;
+  voq.reader.f_ct = 1;
+  voq.reader.bytes_parsed = 1;
   trace_log_begin();
   do_graphics();
   std::string t = trace_log_end();

@@ -4,9 +4,9 @@
 
 #include "platform/machine/dos.h"
 #include "platform/host/host.h"
-#include "voq/draw_state.h"
 #include "voq/markers.h"
 #include "voq_fixture.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 namespace {
@@ -47,9 +47,9 @@ TEST_F(VoqTest, MarkerShapesAndPositions) {
   };
   for (const Case& c : cases) {
     pc::cleardevice();
-    p_marker[0] = c.kind;
-    p_marker[1] = c.size;
-    C_color[0] = 9;
+    voq.drawing.p_marker[0] = c.kind;
+    voq.drawing.p_marker[1] = c.size;
+    voq.drawing.C_color[0] = 9;
     poly_marker(c.x, c.y);
     Box b = box_of(9);
     EXPECT_EQ(b.left, c.box.left) << int(c.kind) << "/" << int(c.size);
@@ -65,11 +65,11 @@ TEST_F(VoqTest, EveryMarkerVanishesWhenDrawnTwiceInXor) {
   pc::setfillstyle(pc::SOLID_FILL, 3);
   pc::bar(150, 50, 250, 150);
   pc::setwritemode(1);
-  C_color[0] = 12;
+  voq.drawing.C_color[0] = 12;
   for (uint8_t kind = 0; kind < 8; ++kind) {
     for (uint8_t size = 1; size <= 8; ++size) {
-      p_marker[0] = kind;
-      p_marker[1] = size;
+      voq.drawing.p_marker[0] = kind;
+      voq.drawing.p_marker[1] = size;
       poly_marker(200, 100);
       poly_marker(200, 100);
       for (int y = 30; y < 170; ++y)
@@ -96,8 +96,8 @@ TEST_F(VoqTest, PointWithKindZeroIsOnePixel) {
 
 TEST_F(VoqTest, FillSettingForEveryPattern) {
   for (int16_t n = 0; n < 24; ++n) {
-    fill_pattern_num = n;
-    C_color[2] = 5;
+    voq.drawing.fill_pattern_num = n;
+    voq.drawing.C_color[2] = 5;
     set_fill();
     pc::fillsettingstype fs;
     pc::getfillsettings(&fs);
@@ -108,13 +108,13 @@ TEST_F(VoqTest, FillSettingForEveryPattern) {
       EXPECT_EQ(fs.pattern, pc::USER_FILL);
       char bits[8];
       pc::getfillpattern(bits);
-      EXPECT_EQ(std::memcmp(bits, org_fill_pat[n - 12], 8), 0) << n;
+      EXPECT_EQ(std::memcmp(bits, org_fill_pat[n - 12].data(), 8), 0) << n;
     }
   }
   for (int16_t bad : {24, -1, 999}) {
-    fill_pattern_num = bad;
+    voq.drawing.fill_pattern_num = bad;
     set_fill();
-    EXPECT_EQ(fill_pattern_num, 1);
+    EXPECT_EQ(voq.drawing.fill_pattern_num, 1);
     pc::fillsettingstype fs;
     pc::getfillsettings(&fs);
     EXPECT_EQ(fs.pattern, 1);
@@ -142,18 +142,18 @@ TEST_F(VoqTest, UserPatternFillsWithItsBits) {
 TEST_F(VoqTest, CursorKeys) {
   EXPECT_EQ(vq_arrows(), 0);
   struct Case {
-    int sdl_key;
+    uint8_t key;  // the PC key's make code; 0: the letter a, typed
     int16_t code;
   };
-  const Case cases[] = {{0x40000052, 1}, {0x40000051, 2}, {0x4000004F, 3}, {0x40000050, 4},
-                        {13, 5},         {0x4000003A, 0}, {'a', 0}};
+  const Case cases[] = {{pc::kKeyUp, 1},    {pc::kKeyDown, 2}, {pc::kKeyRight, 3}, {pc::kKeyLeft, 4},
+                        {pc::kKeyEnter, 5}, {pc::kKeyF1, 0},   {0, 0}};
   uint64_t at = pc::machine_cycles() + 10;
   for (const Case& c : cases) {
-    if (c.sdl_key == 'a') pc::script_type(at, "a");
-    else pc::script_key(at, c.sdl_key);
+    if (c.key == 0) pc::script_type(at, "a");
+    else pc::script_key(at, pc::KeyPress{c.key, c.key != pc::kKeyEnter && c.key != pc::kKeyF1});
     pc::machine_wait_cycles(20);
     while (!pc::kbhit()) pc::machine_wait_cycles(100);
-    EXPECT_EQ(vq_arrows(), c.code) << std::hex << c.sdl_key;
+    EXPECT_EQ(vq_arrows(), c.code) << std::hex << int(c.key);
     EXPECT_FALSE(pc::kbhit());  // an extended key's two bytes are both taken
     at = pc::machine_cycles() + 10;
   }

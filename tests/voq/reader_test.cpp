@@ -2,9 +2,9 @@
 #include <map>
 #include <string>
 
-#include "voq/draw_state.h"
 #include "voq/input_cmds.h"
 #include "voq_fixture.h"
+#include "voq/state.h"
 
 namespace voqbrush {
 namespace {
@@ -56,13 +56,13 @@ class NumberSyntax : public VoqTest, public testing::WithParamInterface<NumberCa
 
 TEST_P(NumberSyntax, Reads) {
   const NumberCase& c = GetParam();
-  g_s = c.scaling;
-  VOQ_rez = c.rez;
+  voq.reader.g_s = c.scaling;
+  voq.screen.VOQ_rez = c.rez;
   read_from(c.input);
-  bad_cmd = 0;
+  voq.reader.bad_cmd = 0;
   EXPECT_EQ(value(c.x_y), c.expected) << '"' << c.input << '"';
-  EXPECT_EQ(bytes_parsed, c.consumed) << '"' << c.input << '"';
-  EXPECT_EQ(bad_cmd, 1);
+  EXPECT_EQ(voq.reader.bytes_parsed, c.consumed) << '"' << c.input << '"';
+  EXPECT_EQ(voq.reader.bad_cmd, 1);
 }
 
 // Each case is named by its input, spelled out, and by the settings when they scale.
@@ -93,8 +93,8 @@ TEST_F(VoqTest, LetterSeparatorLosesTheDigitThatFollows) {
 }
 
 TEST_F(VoqTest, RandomMarkerDrawsFromTheRange) {
-  rnd_f = 10;
-  rnd_t = 20;
+  voq.reader.rnd_f = 10;
+  voq.reader.rnd_t = 20;
   bool seen_low = false, seen_high = false;
   for (int i = 0; i < 400; ++i) {
     read_from("r,");
@@ -106,7 +106,7 @@ TEST_F(VoqTest, RandomMarkerDrawsFromTheRange) {
   }
   EXPECT_TRUE(seen_low && seen_high);
   // While a loop's list is read the marker stays.
-  r_lp = 1;
+  voq.loops.r_lp = 1;
   read_from("r,");
   EXPECT_EQ(value(0), kMarkR);
 }
@@ -116,8 +116,8 @@ TEST_F(VoqTest, RandomRangeThatCannotBeDrawnGivesTheLowerBound) {
     int16_t from, to, expected;
   };
   for (Case c : {Case{10, 10, 10}, Case{5, 0, 5}, Case{300, -32768, 300}, Case{0, 0, 0}}) {
-    rnd_f = c.from;
-    rnd_t = c.to;
+    voq.reader.rnd_f = c.from;
+    voq.reader.rnd_t = c.to;
     EXPECT_EQ(r_random(), c.expected) << c.from << ".." << c.to;
   }
 }
@@ -125,8 +125,8 @@ TEST_F(VoqTest, RandomRangeThatCannotBeDrawnGivesTheLowerBound) {
 TEST_F(VoqTest, EqualRangeFromTheRangeCommand) {
   // 'X>2,10,5' makes 10..11, so r is always 10.
   replay("I#X>2,10,5:");
-  EXPECT_EQ(rnd_f, 10);
-  EXPECT_EQ(rnd_t, 11);
+  EXPECT_EQ(voq.reader.rnd_f, 10);
+  EXPECT_EQ(voq.reader.rnd_t, 11);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(r_random(), 10);
 }
 
@@ -150,8 +150,8 @@ TEST_F(VoqTest, Texts) {
   for (const TextCase& c : cases) {
     read_from(c.input);
     get_text();
-    EXPECT_EQ(std::string(text), c.expected) << c.input;
-    EXPECT_EQ(bytes_parsed, c.consumed) << c.input;
+    EXPECT_EQ(std::string(voq.reader.text), c.expected) << c.input;
+    EXPECT_EQ(voq.reader.bytes_parsed, c.consumed) << c.input;
   }
   // The two characters and the '@' after the 128th stay in the stream.
   read_from(long_text + "@");
@@ -166,8 +166,8 @@ TEST_F(VoqTest, GetCharPastTheEndReadsZeros) {
   EXPECT_EQ(get_char(), 'a');
   EXPECT_EQ(get_char(), 'b');
   for (int i = 0; i < 3; ++i) EXPECT_EQ(get_char(), 0);
-  EXPECT_EQ(f_ct, 4u);
-  EXPECT_EQ(bytes_parsed, 5u);
+  EXPECT_EQ(voq.reader.f_ct, 4u);
+  EXPECT_EQ(voq.reader.bytes_parsed, 5u);
 }
 
 }  // namespace

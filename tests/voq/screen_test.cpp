@@ -2,7 +2,7 @@
 #include <string>
 
 #include "platform/graphics/display.h"
-#include "voq/draw_state.h"
+#include "voq/state.h"
 #include "voq_fixture.h"
 
 namespace voqbrush {
@@ -23,10 +23,10 @@ TEST_F(VoqTest, ResolutionPerAdapter) {
   for (const Case& c : cases) {
     start(c.adapter);
     replay(std::string("I#C>1,3:g>2:\r\n") + c.input);
-    EXPECT_EQ(VOQ_rez, c.rez) << c.input;
+    EXPECT_EQ(voq.screen.VOQ_rez, c.rez) << c.input;
     EXPECT_EQ(pc::getmaxy(), c.maxy) << c.input;
-    EXPECT_EQ(C_color[1], 3);  // the program's own state stays
-    EXPECT_EQ(g_s, 2);
+    EXPECT_EQ(voq.drawing.C_color[1], 3);  // the program's own state stays
+    EXPECT_EQ(voq.reader.g_s, 2);
     pc::viewporttype vp;
     pc::getviewsettings(&vp);
     EXPECT_EQ(vp.bottom, c.maxy);
@@ -37,15 +37,15 @@ TEST_F(VoqTest, ResolutionPerAdapter) {
 TEST_F(VoqTest, FullInitialisationAfter640x200) {
   replay("I#R>1:C>1,4:T>1,3,2:A>7:M>3:H>1:g>2:");
   replay("I#I>0:");
-  EXPECT_EQ(VOQ_rez, 2);
+  EXPECT_EQ(voq.screen.VOQ_rez, 2);
   EXPECT_EQ(pc::getmaxy(), 349);
-  for (int16_t c : C_color) EXPECT_EQ(c, 15);
-  EXPECT_EQ(p_marker[0], 0);
-  EXPECT_EQ(p_marker[1], 1);
-  EXPECT_EQ(fill_pattern_num, 1);
-  EXPECT_EQ(write_mode, 0);
-  EXPECT_EQ(hollow, 0);
-  EXPECT_EQ(g_s, 2);  // stays
+  for (int16_t c : voq.drawing.C_color) EXPECT_EQ(c, 15);
+  EXPECT_EQ(voq.drawing.p_marker[0], 0);
+  EXPECT_EQ(voq.drawing.p_marker[1], 1);
+  EXPECT_EQ(voq.drawing.fill_pattern_num, 1);
+  EXPECT_EQ(voq.drawing.write_mode, 0);
+  EXPECT_EQ(voq.drawing.hollow, 0);
+  EXPECT_EQ(voq.reader.g_s, 2);  // stays
 }
 
 TEST_F(VoqTest, PaletteInitialisationKeepsTheScreen) {
@@ -55,7 +55,7 @@ TEST_F(VoqTest, PaletteInitialisationKeepsTheScreen) {
   EXPECT_EQ(pal.colors[1], 1);
   EXPECT_EQ(pal.colors[6], 20);
   EXPECT_EQ(pixel(5, 5), 1);
-  EXPECT_EQ(hollow, 0);
+  EXPECT_EQ(voq.drawing.hollow, 0);
   replay("I#I>5:");  // outside 0..1: full initialisation
   EXPECT_EQ(pixel(5, 5), 0);
 }

@@ -18,7 +18,7 @@ std::string bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(),
 // Runs one command group, as the replay driver hands it over after "I#".
 void run_group(const std::string& text) {
   feed("#" + text);
-  voqbrush::f_ct = 0;
+  voqbrush::voq.reader.f_ct = 0;
   voqbrush::do_graphics();
 }
 

@@ -45,8 +45,8 @@ class VoqTest : public testing::Test {
   // Puts the reading cursor before the first byte of `bytes`.
   static void read_from(const std::string& bytes) {
     load(bytes);
-    f_ct = UINT32_MAX;
-    bytes_parsed = 0;
+    voq.reader.f_ct = UINT32_MAX;
+    voq.reader.bytes_parsed = 0;
   }
   static int pixel(int x, int y) { return static_cast<int>(pc::getpixel(x, y)); }
 };

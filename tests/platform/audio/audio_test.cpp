@@ -125,14 +125,13 @@ TEST_F(Audio, AWavFileThatCannotBeMadeIsRefused) {
 // A sine note on channel 0 (carrier alone, modulator silenced), F-number 580 in block 4:
 // 580 x 49,716 / 2^16 = 440 Hz. Keyed on at 20 ms, off at 220 ms.
 void play_chip_note() {
-  using voqbrush::SndOutput;
   const Rec setup[] = {{0x20, 0x21}, {0x23, 0x21}, {0x40, 0x3F}, {0x43, 0x00}, {0x60, 0xF0},
                        {0x63, 0xF0}, {0x80, 0x0F}, {0x83, 0x0F}, {0xC0, 0x00}, {0xA0, 0x44}};
-  for (const Rec& r : setup) SndOutput(r.reg, r.value);
+  for (const Rec& r : setup) fm::SndOutput(r.reg, r.value);
   pc::delay(20);
-  SndOutput(0xB0, 0x20 | (4 << 2) | 0x02);
+  fm::SndOutput(0xB0, 0x20 | (4 << 2) | 0x02);
   pc::delay(200);
-  SndOutput(0xB0, (4 << 2) | 0x02);
+  fm::SndOutput(0xB0, (4 << 2) | 0x02);
   pc::delay(100);
 }
 

@@ -17,6 +17,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -319,6 +320,71 @@ TEST_F(FileWriter, SameFileWhateverTheSpelling) {
   EXPECT_EQ(pc::regular_file_size(path("a")), 1);
   EXPECT_EQ(pc::regular_file_size(path("sub")), -1);
   EXPECT_EQ(pc::regular_file_size(path("missing")), -1);
+}
+
+// A new file under a free name: nothing that is there is ever replaced, whatever it is.
+TEST_F(FileWriter, ANewFileNeverReplacesWhatIsThere) {
+  put(path("file"), "old");
+  fs::create_directory(path("adir"));
+  fs::create_symlink(path("nowhere"), path("dangling"));
+  fs::create_symlink("file", path("link"));
+  for (const char* name : {"file", "adir", "dangling", "link"}) {
+    const pc::FileWriteResult r = pc::write_new_file(path(name), "new", 3);
+    EXPECT_EQ(r.error, EEXIST) << name;
+  }
+  EXPECT_EQ(get(path("file")), "old");
+  EXPECT_FALSE(fs::exists(path("nowhere")));
+  EXPECT_EQ(names(), (std::set<std::string>{"file", "adir", "dangling", "link"}));
+  // A free name gets every byte, with 0666 less the umask, and no temporary file stays.
+  std::string bytes(50000, 0);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13);
+  const pc::FileWriteResult r = pc::write_new_file(path("free"), bytes.data(), bytes.size());
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(r.written, bytes.size());
+  EXPECT_EQ(get(path("free")), bytes);
+  mode_t mask = umask(022);
+  umask(mask);
+  EXPECT_EQ(fs::status(path("free")).permissions(), static_cast<fs::perms>(0666 & ~mask));
+  EXPECT_EQ(names(), (std::set<std::string>{"file", "adir", "dangling", "link", "free"}));
+  // A directory that takes no file says why.
+  EXPECT_EQ(pc::write_new_file(path("no/such/dir"), "x", 1).error, ENOENT);
+}
+
+// Writers that claim one name at the same moment: one gets it, whole; the others are told the
+// name is taken, and leave nothing.
+TEST_F(FileWriter, OfWritersClaimingOneNameAtOnceOneGetsIt) {
+  constexpr int kWriters = 12;
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  std::vector<pid_t> children;
+  for (int k = 0; k < kWriters; ++k) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(go[1]);
+      char c;
+      if (read(go[0], &c, 1) != 0) _exit(98);  // all start when the pipe is closed
+      const std::string bytes(20000, static_cast<char>('a' + k));
+      const pc::FileWriteResult r = pc::write_new_file(path("claimed"), bytes.data(), bytes.size());
+      _exit(r.ok() ? 0 : r.error == EEXIST ? 1 : 2);
+    }
+    children.push_back(pid);
+  }
+  close(go[0]);
+  close(go[1]);
+  int got = 0, taken = 0;
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 0) ++got;
+    if (WEXITSTATUS(status) == 1) ++taken;
+  }
+  EXPECT_EQ(got, 1);
+  EXPECT_EQ(taken, kWriters - 1);
+  const std::string content = get(path("claimed"));
+  ASSERT_EQ(content.size(), 20000u);
+  EXPECT_EQ(content, std::string(20000, content[0]));
+  EXPECT_EQ(names(), std::set<std::string>{"claimed"});
 }
 
 }  // namespace

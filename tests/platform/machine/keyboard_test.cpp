@@ -1,8 +1,6 @@
-// The keyboard: translation of host keys and text, the BIOS buffer, reads of extended keys,
-// Ctrl-Break and Ctrl-C.
+// The keyboard: key presses and text, the BIOS buffer, reads of extended keys, Ctrl-Break and
+// Ctrl-C.
 #include <gtest/gtest.h>
-
-#include <SDL_keycode.h>
 
 #include <vector>
 
@@ -17,47 +15,9 @@ using namespace pc;
 
 namespace {
 
-TEST(KeyTranslation, KeysGiveTheirBiosCodes) {
-  struct Case {
-    int key, mods;
-    uint8_t ascii, scan;
-  };
-  const std::vector<Case> cases = {
-      {SDLK_UP, 0, 0, 0x48},       {SDLK_DOWN, 0, 0, 0x50},      {SDLK_LEFT, 0, 0, 0x4B},
-      {SDLK_RIGHT, 0, 0, 0x4D},    {SDLK_HOME, 0, 0, 0x47},      {SDLK_END, 0, 0, 0x4F},
-      {SDLK_PAGEUP, 0, 0, 0x49},   {SDLK_PAGEDOWN, 0, 0, 0x51},  {SDLK_INSERT, 0, 0, 0x52},
-      {SDLK_DELETE, 0, 0, 0x53},   {SDLK_F1, 0, 0, 0x3B},        {SDLK_F10, 0, 0, 0x44},
-      {SDLK_F11, 0, 0, 0x85},      {SDLK_F12, 0, 0, 0x86},       {SDLK_F1, KMOD_LSHIFT, 0, 0x54},
-      {SDLK_F2, KMOD_LCTRL, 0, 0x5F}, {SDLK_F3, KMOD_LALT, 0, 0x6A},
-      {SDLK_LEFT, KMOD_LCTRL, 0, 0x73}, {SDLK_RIGHT, KMOD_RCTRL, 0, 0x74},
-      {SDLK_RETURN, 0, 13, 0x1C},  {SDLK_KP_ENTER, 0, 13, 0x1C}, {SDLK_ESCAPE, 0, 27, 0x01},
-      {SDLK_BACKSPACE, 0, 8, 0x0E}, {SDLK_TAB, 0, 9, 0x0F},      {SDLK_TAB, KMOD_LSHIFT, 0, 0x0F},
-      {SDLK_a, KMOD_LCTRL, 1, 0x1E}, {SDLK_c, KMOD_LCTRL, 3, 0x2E}, {SDLK_q, KMOD_RCTRL, 17, 0x10},
-      {SDLK_s, KMOD_LCTRL, 19, 0x1F}, {SDLK_x, KMOD_LCTRL, 24, 0x2D}, {SDLK_z, KMOD_LCTRL | KMOD_LSHIFT, 26, 0x2C},
-      {SDLK_x, KMOD_LALT, 0, 0x2D}, {SDLK_1, KMOD_LALT, 0, 0x78},  {SDLK_LEFTBRACKET, KMOD_LCTRL, 27, 0x1A},
-      {SDLK_KP_8, 0, 0, 0x48},     {SDLK_KP_PERIOD, 0, 0, 0x53},
-  };
-  for (const Case& c : cases) {
-    KeyTranslation t = translate_key(c.key, c.mods);
-    EXPECT_TRUE(t.found) << "key " << c.key << " mods " << c.mods;
-    EXPECT_EQ(t.code, (KeyCode{c.ascii, c.scan})) << "key " << c.key << " mods " << c.mods << " gave "
-                                                  << int(t.code.ascii) << "/" << int(t.code.scan);
-  }
-}
-
-TEST(KeyTranslation, PrintableKeysWaitForTheirText) {
-  // Without Ctrl or left Alt the character comes from text input, in the user's layout; right
-  // Alt (AltGr) types characters too.
-  for (int key : {SDLK_a, SDLK_1, SDLK_SPACE, SDLK_SLASH, SDLK_LSHIFT}) {
-    EXPECT_FALSE(translate_key(key, 0).found) << "key " << key;
-    EXPECT_FALSE(translate_key(key, KMOD_LSHIFT).found) << "key " << key;
-  }
-  EXPECT_FALSE(translate_key(SDLK_q, KMOD_RALT).found);
-  // With Num Lock the keypad types digits.
-  EXPECT_FALSE(translate_key(SDLK_KP_8, KMOD_NUM).found);
-  EXPECT_TRUE(translate_key(SDLK_PAUSE, KMOD_LCTRL).ctrl_break);
-  EXPECT_FALSE(translate_key(SDLK_PAUSE, 0).ctrl_break);
-}
+// Shift states of the left Ctrl and left Alt keys held down.
+constexpr uint16_t kLeftCtrl = kShiftCtrl | kShiftLeftCtrl;
+constexpr uint16_t kLeftAlt = kShiftAlt | kShiftLeftAlt;
 
 TEST(KeyTranslation, TextBecomesCodePage437) {
   machine_reset();
@@ -70,9 +30,9 @@ TEST(KeyTranslation, TextBecomesCodePage437) {
 
 TEST(KeyTranslation, TextOfACtrlOrAltCombinationIsNotTypedTwice) {
   machine_reset();
-  keyboard_key_down(SDLK_x, KMOD_LALT);  // some hosts send the letter as text as well
+  keyboard_key_down(KeyPress{key_of_character('x'), false, kLeftAlt});  // some hosts send the letter as text as well
   keyboard_text("x");
-  keyboard_key_down(SDLK_LSHIFT, KMOD_LSHIFT);
+  keyboard_key_down(KeyPress{0, false, kShiftLeft});
   keyboard_text("Y");
   std::vector<int> got;
   while (kbhit()) got.push_back(bioskey(0));
@@ -86,8 +46,8 @@ TEST(KeyboardBuffer, HoldsSixteenAndReadsExtendedKeysInTwoParts) {
   for (int i = 0; i < 16; ++i) EXPECT_EQ(getch(), 'a' + i);
   EXPECT_FALSE(kbhit());
 
-  keyboard_key_down(SDLK_DOWN, 0);
-  keyboard_key_down(SDLK_RETURN, 0);
+  keyboard_key_down(KeyPress{kKeyDown, true});
+  keyboard_key_down(KeyPress{kKeyEnter});
   EXPECT_EQ(bioskey(1), 0x5000);  // peek leaves it
   EXPECT_EQ(getch(), 0);
   EXPECT_TRUE(kbhit());  // the scan code is still owed
@@ -116,7 +76,7 @@ TEST(BreakKeys, CtrlBreakCallsInt1bAndCtrlCIsLeftForTheProgramsOwnHandler) {
   int1b_calls = int23_calls = 0;
   setvect(0x1B, [] { ++int1b_calls; });
   setvect(0x23, [] { ++int23_calls; });
-  keyboard_key_down(SDLK_PAUSE, KMOD_LCTRL);
+  keyboard_key_down(KeyPress{kKeyBreak, true, kLeftCtrl});
   EXPECT_EQ(int1b_calls, 1);
   EXPECT_EQ(bioskey(1), -1);  // the BIOS put a 0 entry in the emptied buffer
   EXPECT_EQ(bioskey(0), 0);
@@ -125,7 +85,7 @@ TEST(BreakKeys, CtrlBreakCallsInt1bAndCtrlCIsLeftForTheProgramsOwnHandler) {
   // output, unechoed, for the program's own key reads.
   int driver = VGA, mode = VGAMED;
   initgraph(&driver, &mode, "");
-  keyboard_key_down(SDLK_c, KMOD_LCTRL);
+  keyboard_key_down(KeyPress{key_of_character('c'), false, kLeftCtrl});
   dos_putchar('A');
   EXPECT_EQ(int23_calls, 0);
   EXPECT_EQ(wherey(), 1);  // 'A' only: an echoed "^C" would have ended the line first
@@ -138,7 +98,7 @@ TEST(BreakKeys, DosDefaultHandlerTakesCtrlCOutEchoedDuringOutput) {
   EXPECT_EXIT(
       {
         machine_reset();
-        keyboard_key_down(SDLK_c, KMOD_LCTRL);  // DOS's own INT 23h ends the program
+        keyboard_key_down(KeyPress{key_of_character('c'), false, kLeftCtrl});  // DOS's own INT 23h ends the program
         dos_putchar('x');
         std::exit(7);
       },
@@ -149,7 +109,7 @@ TEST(BreakKeys, DosOwnHandlersEndTheProgram) {
   EXPECT_EXIT(
       {
         machine_reset();
-        keyboard_key_down(SDLK_PAUSE, KMOD_LCTRL);  // DOS's INT 1Bh handler notes it...
+        keyboard_key_down(KeyPress{kKeyBreak, true, kLeftCtrl});  // DOS's INT 1Bh handler notes it...
         dos_putchar('x');                            // ...and DOS's INT 23h ends the program
         std::exit(7);
       },

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Several voqbrush windows on one virtual X server, all with unsaved commands, when the server
+# ends (as at a logout): each editor keeps its commands in a recovery file of its own in the
+# shared directory, named on its standard error, and ends with status 0. Skips (status 77)
+# without Xvfb or xdotool.
+# usage: window_logout_test.sh VOQBRUSH
+set -euo pipefail
+voqbrush=$(realpath "$1")
+for tool in Xvfb xdotool; do
+  command -v $tool >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+source "$(dirname "$0")/real_window.sh"
+begin_window_session
+editors=4
+picture=$'Hi\r\nI#C>1,14:L>10,10,300,200:Z>50,50,150,100:'
+expected=$'Hi\r\nI#C>1,14:L>10,10,300,200:'
+printf '%s' "$picture" > in.voq
+mkdir home
+pids=()
+end_editors() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; end_window_session; }
+trap end_editors EXIT
+
+s() { settle "${pids[@]}" $xvfb; }
+at() { xdotool mousemove --window "$win" $((rx + ($1 * pw + 639) / 640)) $((ry + ($2 * ph + 349) / 350)); sleep 0.2; s; }
+press() { xdotool mousedown 1; sleep 0.08; s; xdotool mouseup 1; sleep 0.4; s; }
+
+for k in $(seq $editors); do
+  HOME=$dir/home "$voqbrush" in.voq >editor$k.out 2>&1 &
+  pids+=($!)
+  win=
+  for _ in $(seq 600); do
+    win=$(xdotool search --onlyvisible --pid ${pids[-1]} 2>/dev/null | head -1) && [ -n "$win" ] && break
+    sleep 0.1
+  done
+  [ -n "$win" ] || { echo "no window for editor $k"; exit 1; }
+  # Side by side, so that each one's own picture takes its clicks.
+  xdotool windowsize --sync "$win" 640 480 2>/dev/null || true
+  xdotool windowmove --sync "$win" $(((k - 1) % 2 * 640)) $(((k - 1) / 2 * 512)) 2>/dev/null || true
+  sleep 1
+  s
+  picture_rect
+  at 100 287; press   # Erase Last command: the last command goes at once
+done
+
+kill $xvfb
+xvfb=
+for k in $(seq $editors); do
+  status=0
+  timeout 60 tail --pid=${pids[k - 1]} -f /dev/null || true
+  wait ${pids[k - 1]} || status=$?
+  [ $status -eq 0 ] || { echo "editor $k ended with status $status"; cat editor$k.out; exit 1; }
+done
+pids=()
+named=$(cat editor*.out | sed -n 's/^voqbrush: unsaved commands written to //p' | sort -u)
+if [ $(echo "$named" | grep -c .) -ne $editors ]; then
+  echo "not $editors recovery files named:"; cat editor*.out; ls -la; exit 1
+fi
+for name in $named; do
+  if [ "$(cat "$name"; echo .)" != "$expected." ]; then echo "$name differs:"; od -c "$name" | head; exit 1; fi
+done
+[ -z "$(ls home)" ] || { echo "a recovery file went home"; exit 1; }
+echo "window logout: $editors recovery files, one each"

@@ -1,0 +1,135 @@
+// voqtool thumbnail: replays a VOQ file as render does and writes the picture scaled down to a
+// thumbnail in the 4:3 shape a monitor gives every screen mode (file managers run it through
+// the .thumbnailer entry), or a square cut from its middle (the program's icons).
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/graphics/display.h"
+#include "platform/graphics/graphics.h"
+#include "tools/batch.h"
+#include "tools/image_scale.h"
+#include "tools/replay_setup.h"
+#include "tools/subcommand.h"
+#include "voq/replay.h"
+
+namespace voqtool {
+
+namespace {
+
+// The default length of the thumbnail's longer side, in pixels: the file managers' "large".
+constexpr int kDefaultSize = 256;
+// The longest side taken.
+constexpr int kMaxSize = 4096;
+
+// The PNG file the thumbnail goes to, its longer side and whether it is the square middle.
+std::string output;
+int size = kDefaultSize;
+bool square = false;
+
+// Writes the picture as it stands, scaled: at the end of the replay or where the limit stopped it.
+int write_thumbnail() {
+  const pc::Display& d = pc::display();
+  const std::vector<uint8_t> rgb = pc::visual_page_rgb();
+  RgbArea area{rgb.data(), d.width, 0, d.width, d.height};
+  int w = size, h = std::max(1, static_cast<int>((size * 3L + 2) / 4));
+  if (square) {
+    // A monitor shows the whole page 4:3, so a square of it is three quarters of its width.
+    area.w = d.width * 3 / 4;
+    area.x0 = (d.width - area.w) / 2;
+    h = size;
+  }
+  const std::vector<uint8_t> small = scale_rgb(area, w, h);
+  int error = 0;
+  if (!pc::write_png_rgb(output, small.data(), w, h, &error)) {
+    say_write_failed("thumbnail", output, error);
+    return 1;
+  }
+  return 0;
+}
+
+bool parse_size(const std::string& s, int* out) {
+  if (s.empty() || s.size() > 4 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+  const int v = std::stoi(s);
+  if (v < 1 || v > kMaxSize) return false;
+  *out = v;
+  return true;
+}
+
+// A file name that cannot pass for an option.
+std::string as_file(const std::string& name) { return !name.empty() && name[0] == '-' ? "./" + name : name; }
+
+// One thumbnail: FILE, OUT and the options.
+int thumbnail_one(const std::string& file, const std::string& out, const Args& options) {
+  Args args{as_file(file)};
+  args.insert(args.end(), options.begin(), options.end());
+  ReplayArgs replay;
+  std::vector<std::pair<std::string, std::string>> given;
+  if (!parse_replay_args(args, replay, {"--square"}, {"--size"}, given)) return usage_error("thumbnail");
+  size = kDefaultSize;
+  square = false;
+  for (const auto& [name, value] : given) {
+    if (name == "--square") square = true;
+    if (name == "--size" && !parse_size(value, &size)) return usage_error("thumbnail");
+  }
+  output = out;
+  if (output_is_input("thumbnail", output, replay.file)) return 1;
+  if (!start_headless_replay("thumbnail", replay, pc::Adapter::VGA, write_thumbnail)) return 1;
+  voqbrush::display_file();
+  return write_thumbnail();
+}
+
+// The options every file of a batch gets.
+Args batchOptions;
+
+int thumbnail_item(const BatchItem& item) { return thumbnail_one(item.input, item.output, batchOptions); }
+
+int run_thumbnail(const Args& args) {
+  SplitArgs split;
+  if (!split_args(args, {"--size", "--keys", "--max-seconds"}, split)) return usage_error("thumbnail");
+  if (!split.batch_given) {
+    if (split.files.size() != 2) return usage_error("thumbnail");
+    return thumbnail_one(split.files[0], split.files[1], split.options);
+  }
+  // Many files: each thumbnail goes into the folder under its input's name.
+  if (split.outdir.empty() || split.files.empty()) return usage_error("thumbnail");
+  // The options are checked once, before any file is started.
+  int checked_size = 0;
+  for (size_t i = 0; i + 1 < split.options.size(); ++i)
+    if (split.options[i] == "--size" && !parse_size(split.options[i + 1], &checked_size)) return usage_error("thumbnail");
+  std::error_code ec;
+  std::filesystem::create_directories(split.outdir, ec);
+  if (ec) {
+    std::fprintf(stderr, "voqtool thumbnail: cannot make %s: %s\n", split.outdir.c_str(), ec.message().c_str());
+    return 1;
+  }
+  std::vector<BatchItem> items;
+  for (const std::string& f : split.files) items.push_back({f, batch_output(f, split.outdir, ".png")});
+  batchOptions = split.options;
+  return run_batch("thumbnail", items, split.jobs ? split.jobs : default_jobs(), thumbnail_item);
+}
+
+std::string help() {
+  return "  OUT.png            the PNG to write; an old file is replaced only once the new one is\n"
+         "                     whole.\n"
+         "  --size N           the length of the thumbnail's longer side in pixels, 1 to 4096; the\n"
+         "                     picture is scaled to N x 3N/4, the shape a monitor shows it in,\n"
+         "                     whatever its screen mode. Default: 256.\n"
+         "  --square           an N x N square cut from the middle of the picture as a monitor\n"
+         "                     shows it (for icons). Default: the whole picture.\n"
+         "\n"
+         "Many files: voqtool thumbnail A.voq B.voq ... --outdir DIR [-j N] writes DIR/A.png,\n"
+         "DIR/B.png, ...\n" +
+         std::string(kBatchHelp) + "\n" + std::string(kReplayHelp);
+}
+
+const Registration reg({"thumbnail",
+                        "FILE.voq OUT.png [--size N] [--square] [--max-seconds S]: replay headless into a "
+                        "scaled-down PNG (many files: FILE.voq ... --outdir DIR [-j N])",
+                        run_thumbnail, help});
+
+}  // namespace
+}  // namespace voqtool
