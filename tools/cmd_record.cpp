@@ -29,6 +29,7 @@
 #include "voq/reader.h"
 #include "voq/replay.h"
 #include "voq/session.h"
+#include "voq/state.h"
 
 namespace voqtool {
 namespace {
@@ -131,8 +132,8 @@ void show_progress(bool force) {
   rec.last_progress = now;
   const double encoded = static_cast<double>(pc::machine_cycles()) / pc::kPitHz;
   const double wall = std::chrono::duration<double>(now - rec.started).count();
-  const uint32_t length = voqbrush::file_length;
-  const uint32_t read = std::min<uint32_t>(voqbrush::f_ct + 1, length);
+  const uint32_t length = voqbrush::voq.reader.file_length;
+  const uint32_t read = std::min<uint32_t>(voqbrush::voq.reader.f_ct + 1, length);
   std::fprintf(stderr, "\r\033[Krecord: %u of %u bytes read, %.1f s encoded, %.1fx", read, length, encoded,
                wall > 0 ? encoded / wall : 0.0);
   std::fflush(stderr);

@@ -32,7 +32,7 @@ std::vector<int16_t> read_samples(const std::string& path) {
 
 // The die's output comes this many samples after ours (its output pipeline): die sample
 // i + kDieLatency is our sample i.
-constexpr size_t kDieLatency = 3;
+constexpr size_t kDieLatency = 2;
 
 struct Window {
   const char* name;
