@@ -22,7 +22,8 @@ void follow_line_speed(uint32_t bits_per_second) { voqbrush::line_speed_set(bits
 
 // The bytes of the file the replay has read (it reads past the end only when stopped).
 uint32_t bytes_read() {
-  return voqbrush::bytes_parsed < voqbrush::file_length ? voqbrush::bytes_parsed : voqbrush::file_length;
+  const voqbrush::voq_reader& r = voqbrush::voq.reader;
+  return r.bytes_parsed < r.file_length ? r.bytes_parsed : r.file_length;
 }
 
 // The break handlers of the editor's start-up: they return at once, so that DOS carries on
@@ -61,7 +62,8 @@ extern "C" int voq_page_view(const char* path, uint32_t bits_per_second) {
   voqbrush::display_file();
   // A Ctrl-C sets the count past the end (as does a group that reads past the end of the file):
   // the page, which knows whether it sent one, tells the two apart.
-  pc::web_tell_page(voqbrush::bytes_parsed > voqbrush::file_length ? "replay-ended-past-end" : "replay-ended");
+  const voqbrush::voq_reader& r = voqbrush::voq.reader;
+  pc::web_tell_page(r.bytes_parsed > r.file_length ? "replay-ended-past-end" : "replay-ended");
   // The picture stays and a song plays on; keys typed now are taken and dropped.
   for (;;) pc::getch();
 }
