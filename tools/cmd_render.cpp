@@ -71,7 +71,7 @@ std::string help() {
          "  --ega              a colour EGA with 256 KB instead of a VGA. Default: VGA.\n"
          "\n"
          "Many files: voqtool render A.voq B.voq ... [--outdir DIR] [-j N] writes A.png, B.png, ...\n" +
-         batch_help(false) + "\n" + std::string(kReplayHelp);
+         batch_help(false) + "\n" + std::string(kReplayHelp) + kReplaceHelp;
 }
 
 const Registration reg({"render",
