@@ -135,6 +135,7 @@ class Ym3812 {
     bool level_late;       // channels 6-8: a new envelope level reaches the output a sample later
     bool level_pending;    // a new envelope level waits for the next sample (level_late)
     bool keyed;            // key state seen at the last sample
+    bool key_on_waited;    // a rhythm drum's key-on put off by a sample (see key_on_waits)
     uint8_t key_src;       // key sources: 1 channel key, 2 rhythm drum key, 4 CSM
     int32_t out;           // output of this sample (13-bit signed)
     int32_t prev_out;      // output of the sample before (feedback)
@@ -173,6 +174,14 @@ class Ym3812 {
 
   // Envelope generator (opl3812_envelope.cpp).
   void key_on(Operator& o);
+  // Measured against the renders of the die model: in rhythm mode a drum operator whose attack
+  // is not instant (rate below 60) starts a sample after the key edge, as does the bass drum's
+  // carrier keyed while it still sounds; a melodic key-on and an instant drum attack from
+  // silence start at the edge.
+  bool key_on_waits(const Channel& c, const Operator& o) const {
+    if (!rhythm_ || &c < &ch_[6]) return false;
+    return o.rate[kAttack] < 60 || (&c == &ch_[6] && &o == &c.op[1] && o.env != 0x1FF);
+  }
   void key_off(Operator& o);
   void envelope_clock();
   void step_envelope(Operator& o, uint32_t counter);
