@@ -27,9 +27,11 @@ constexpr int kMaxSize = 4096;
 // fifth of a second); a picture that takes longer is shown as far as it got.
 constexpr long kThumbnailMaxSeconds = 60;
 
-// The PNG file the thumbnail goes to, its longer side and whether it is the square middle.
+// The PNG file the thumbnail goes to.
 std::string output;
+// The length of the thumbnail's longer side, in pixels.
 int size = kDefaultSize;
+// Whether the thumbnail is the square middle of the picture instead of all of it.
 bool square = false;
 
 // Writes the picture as it stands, scaled: at the end of the replay or where the limit stopped it.
