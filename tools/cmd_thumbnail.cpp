@@ -100,8 +100,8 @@ int run_thumbnail(const Args& args) {
   if (split.outdir.empty() || split.files.empty()) return usage_error("thumbnail");
   // The options are checked once, before any file is started.
   int checked_size = 0;
-  for (size_t i = 0; i + 1 < split.options.size(); ++i)
-    if (split.options[i] == "--size" && !parse_size(split.options[i + 1], &checked_size)) return usage_error("thumbnail");
+  for (const auto& [name, value] : split.named)
+    if (name == "--size" && !parse_size(value, &checked_size)) return usage_error("thumbnail");
   return run_many("thumbnail", split, ".png", thumbnail_item);
 }
 
