@@ -29,6 +29,7 @@
 #include "voq/state.h"
 #include "voq/replay.h"
 #include "voq/session.h"
+#include "voq/state.h"
 
 namespace voqtool {
 namespace {
