@@ -15,7 +15,7 @@
 
 #include "tests/converter/fixtures.h"
 #include "tests/platform/files/run_program.h"
-#include "tests/record/media_probe.h"
+#include "tests/tools/media_probe.h"
 
 namespace {
 
