@@ -257,10 +257,15 @@ std::vector<BadCase> bad_cases() {
                      {"wav", "l.voq", "-o", "w.wav", "--max-seconds", "3000"}, 128 + sig, "", {}});
     cases.back().signal = sig;
   }
-  cases.push_back({"render: a pipe nobody writes, stopped by SIGTERM", {{"p.png", "old"}},
-                   {"render", "pipe.voq", "-o", "p.png"}, 128 + SIGTERM, "", {}});
-  cases.back().signal = SIGTERM;
-  cases.back().fifo = "pipe.voq";
+  for (const char* cmd : {"render", "trace", "wav"}) {
+    const std::string c = cmd;
+    std::vector<std::string> args = {c, "pipe.voq"};
+    if (c != "trace") args.insert(args.end(), {"-o", c == "wav" ? "p.wav" : "p.png"});
+    cases.push_back({"a pipe nobody writes, stopped by SIGTERM", {{"p.png", "old"}, {"p.wav", "old"}}, args,
+                     128 + SIGTERM, "", {}});
+    cases.back().signal = SIGTERM;
+    cases.back().fifo = "pipe.voq";
+  }
   // The editor's Save past the file-size limit says it failed, as for a full disk, and goes on.
   cases.push_back({"edit: Save past the file-size limit", {{"in.voq", kPicture + std::string(3000, ' ')},
                    {"out.voq", "old"}, {"session.script", kLoadAndSave}},
