@@ -121,20 +121,21 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME voqbrush)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "voqbrush developers")
-set(CPACK_PACKAGE_CONTACT "voqbrush developers <voqbrush@localhost>")
+set(CPACK_PACKAGE_CONTACT "voqbrush developers <voqbrush@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "paint program and tools for VOQ graphics-command files")
 # The summary line comes first in the control file; this is the text under it.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "voqbrush is a mouse-driven 16-colour paint program that records every operation
-as VOQ text, the command language of a bulletin-board graphics terminal. fmconv
-converts AdLib .MUS songs with .SND timbre banks into VOQ music files through an
-emulated YM3812 FM chip. voqtool renders VOQ files to PNG (many at once), makes
-thumbnails, traces, plays and converts them without a screen, and shows them in
-a window.")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "voqbrush is a mouse-driven 16-colour paint program that records every
+operation as VOQ text, the command language of a bulletin-board graphics
+terminal. fmconv converts AdLib .MUS songs with .SND timbre banks into VOQ
+music files through an emulated YM3812 FM chip. voqtool renders VOQ files
+to PNG (many at once), makes thumbnails, traces, plays and converts them
+without a screen, and shows them in a window.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils, hicolor-icon-theme")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS bash-completion)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

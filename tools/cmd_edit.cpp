@@ -1,7 +1,8 @@
 // voqtool edit: runs voqbrush's own start-up, menu and tools on the headless machine in
 // virtual time, with the mouse and the keyboard driven by a script of timed actions (the
 // actions are listed in edit_help below); the exit status is the editor's. Every action queues
-// its input at the virtual time the action before it ended, before the editor starts.
+// its input at the virtual time the action before it ended, from the moment the menu is first
+// up.
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/menu.h"
 #include "editor/voqbrush.h"
 #include "platform/host/host.h"
 #include "platform/machine/keyboard.h"
@@ -293,6 +295,17 @@ bool read_script(const std::string& path, std::vector<Action>* actions, int* sta
   return true;
 }
 
+// The script's actions, queued when the menu is first up.
+std::vector<Action> script_actions;
+
+// Queues every action of the script from now on, then the close 10 seconds after the last.
+void queue_script() {
+  uint64_t at = pc::machine_cycles();
+  for (const Action& action : script_actions) at += cycles(action(at));
+  // No session can hang: once the script is used up the window is closed.
+  pc::script_close(at + cycles(10000));
+}
+
 bool parse_adapter(const std::string& s, pc::Adapter* a) {
   static const std::pair<const char*, pc::Adapter> names[] = {
       {"vga", pc::Adapter::VGA},       {"ega256", pc::Adapter::EGA256}, {"ega192", pc::Adapter::EGA192},
@@ -348,10 +361,11 @@ int run_edit(const Args& args) {
   }
   pc::machine_reset(config);
   if (console_log) pc::console_set_tap(log_console_byte);
-  uint64_t at = pc::machine_cycles();
-  for (const Action& action : actions) at += cycles(action(at));
-  // No session can hang: once the script is used up the window is closed.
-  pc::script_close(at + cycles(10000));
+  // The script starts when the menu is first up: before that the editor reads neither the
+  // mouse nor the keys, and a click would be lost. An editor that ends before its menu (no
+  // mouse, no graphics) ends the session with it.
+  script_actions = std::move(actions);
+  voqbrush::set_menu_ready_hook(queue_script);
   voqbrush::voqbrush_main(nullptr);
 }
 
@@ -364,8 +378,8 @@ std::string edit_help() {
          "  --console-log FILE  every byte the editor sends to the console, raw\n"
          "\n"
          "SCRIPT: one action a line; '#' starts a comment (after a blank, and not in type and key\n"
-         "lines); blank lines are skipped. Each action starts when the one before has ended\n"
-         "(times in virtual milliseconds from the start):\n"
+         "lines); blank lines are skipped. The first action starts when the menu is first up, each\n"
+         "other one when the one before has ended (times in virtual milliseconds):\n"
          "  move X Y            pointer to (X, Y) in pixels of the current mode; then 200 ms\n"
          "  down B, up B        press or release B: left, right, middle or both; then 100 ms\n"
          "  click X Y [B]       move; 100 ms; down B; 100 ms; up B; 300 ms (B: left)\n"

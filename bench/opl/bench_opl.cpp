@@ -75,6 +75,31 @@ void BM_NineChannelsHeld(benchmark::State& state) {
 }
 BENCHMARK(BM_NineChannelsHeld);
 
+// A silent chip let through long stretches of time at once (a paused audio device), against
+// rendering the same stretch without keeping the sound. Arg: seconds of silence; "x_realtime"
+// is how many times faster than real time the stretch passes.
+void BM_SilenceSkipped(benchmark::State& state, bool skip) {
+  pc::Ym3812 chip;
+  chip.write(0x01, 0x20);
+  chip.write(0xBD, 0xE0);  // rhythm mode: the noise register runs as well
+  for (int ch = 0; ch < 9; ch++) {
+    chip.write(0xA0 + ch, 0x40 + ch * 7);
+    chip.write(0xB0 + ch, 0x31);
+    chip.write(0xC0 + ch, 0x0E);
+  }
+  chip.write(0x20, 0x40);  // a modulator with vibrato
+  chip.generate(nullptr, 16);  // the keys taken in (attack rate 0: the notes never sound)
+  const uint64_t samples = static_cast<uint64_t>(state.range(0)) * pc::kOplSampleRate;
+  for (auto _ : state) {
+    if (skip) chip.advance_silent(samples);
+    else chip.generate(nullptr, samples);
+  }
+  state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.range(0)) * state.iterations(),
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK_CAPTURE(BM_SilenceSkipped, skip, true)->Arg(1)->Arg(60)->Arg(3600);
+BENCHMARK_CAPTURE(BM_SilenceSkipped, render, false)->Arg(1)->Arg(60);
+
 // The card's status port as a driver polls it: 41 reads per register write (6 after the
 // address, 35 after the data), with timer 1 running so the status changes now and then.
 // Counter "reads/s" is status reads per CPU second.

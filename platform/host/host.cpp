@@ -142,6 +142,7 @@ static int signal_pipe[2] = {-1, -1};
 // The signal the handler noted, not yet acted on (0: none).
 static volatile sig_atomic_t pending_signal = 0;
 
+#if !PC_WEB_HOST  // a page has no signals
 static void on_close_signal(int sig) {
   if (pending_signal != 0) {
     // The first one was never acted on: the program is caught where it does not poll.
@@ -156,6 +157,7 @@ static void on_close_signal(int sig) {
   if (signal_pipe[1] >= 0) (void)!write(signal_pipe[1], &byte, 1);
   errno = saved;
 }
+#endif
 
 static void install_signal_handlers() {
   static bool installed = false;

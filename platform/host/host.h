@@ -43,6 +43,8 @@ class HostBackend {
   virtual void script_close_done() {}
   // Virtual time only: an idle poll is about to let its small quantum of time pass.
   virtual void idle_poll_begins() {}
+  // Virtual time only: the program waits for a key and the keyboard buffer is empty.
+  virtual void program_waits_for_key() {}
 };
 
 // The back end in use (a headless one until machine_reset chooses).

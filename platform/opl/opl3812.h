@@ -70,6 +70,14 @@ struct OplTables {
 };
 const OplTables& opl_tables();
 
+// Output of one operator at 10-bit phase `phase` (modulation included) with total attenuation
+// att8 (9 bits, times 8): the magnitude, complemented on the wave's negative half.
+inline int32_t opl_operator_output(const OplTables& t, const uint16_t* wave, uint32_t phase, uint32_t att8) {
+  uint16_t w = wave[phase & 0x3FF];
+  int32_t mag = t.magnitude[(w & 0x7FFF) + att8];
+  return mag ^ -static_cast<int32_t>(w >> 15);
+}
+
 class Ym3812 {
  public:
   Ym3812();
@@ -103,6 +111,16 @@ class Ym3812 {
   // Samples generated since reset.
   uint64_t sample_count() const { return sample_; }
 
+  // Whether the chip puts out exact 0 now and goes on doing so until a register write: every
+  // operator fully off and none about to attack, no key or write still to take effect, no
+  // composite sine mode keying on timer overflows.
+  bool is_silent() const;
+  // Lets `samples` samples pass without their sound, exactly as generate(nullptr, samples)
+  // would: phase generators, LFOs, envelope counter, noise register and timers end where a
+  // straight render leaves them, and the samples made afterwards are the same. While the chip
+  // is silent this takes O(log samples) time; otherwise it renders the samples.
+  void advance_silent(uint64_t samples);
+
  private:
   enum EgState : uint8_t { kAttack, kDecay, kSustain, kRelease };
 
@@ -117,6 +135,7 @@ class Ym3812 {
     bool level_late;       // channels 6-8: a new envelope level reaches the output a sample later
     bool level_pending;    // a new envelope level waits for the next sample (level_late)
     bool keyed;            // key state seen at the last sample
+    bool key_on_waited;    // a rhythm drum's key-on put off by a sample (see key_on_waits)
     uint8_t key_src;       // key sources: 1 channel key, 2 rhythm drum key, 4 CSM
     int32_t out;           // output of this sample (13-bit signed)
     int32_t prev_out;      // output of the sample before (feedback)
@@ -145,6 +164,7 @@ class Ym3812 {
   Operator* op_at(uint8_t offset, int* channel);
   void update_op(int ch, int slot);
   void update_channel(int ch);
+  uint32_t increment(int ch, int slot, int pos) const;
   void update_increment(int ch, int slot);
   void update_keys();
   void write_now(uint8_t reg, uint8_t value);
@@ -154,6 +174,14 @@ class Ym3812 {
 
   // Envelope generator (opl3812_envelope.cpp).
   void key_on(Operator& o);
+  // Measured against the renders of the die model: in rhythm mode a drum operator whose attack
+  // is not instant (rate below 60) starts a sample after the key edge, as does the bass drum's
+  // carrier keyed while it still sounds; a melodic key-on and an instant drum attack from
+  // silence start at the edge.
+  bool key_on_waits(const Channel& c, const Operator& o) const {
+    if (!rhythm_ || &c < &ch_[6]) return false;
+    return o.rate[kAttack] < 60 || (&c == &ch_[6] && &o == &c.op[1] && o.env != 0x1FF);
+  }
   void key_off(Operator& o);
   void envelope_clock();
   void step_envelope(Operator& o, uint32_t counter);
@@ -161,10 +189,13 @@ class Ym3812 {
   void take_pending_levels();
   void apply_step(Operator& o, int step);
 
+  // Skipping silence (opl3812_silence.cpp).
+  uint32_t phase_advance(int ch, int slot, uint64_t from_sample, uint64_t n) const;
+  bool settles_in_window(int ch) const;
+
   // Operators, rhythm and mixing (opl3812_operators.cpp).
   void generate_run(int16_t* out, size_t n);
   int32_t rhythm_sample(uint32_t hh_phase_before, uint32_t cy_phase_before);
-  void step_noise();
   void catch_up_noise();
   void refresh_vibrato();
   void refresh_attenuation();
@@ -176,6 +207,10 @@ class Ym3812 {
     o.att8 = static_cast<uint16_t>((att > 0x1FF ? 0x1FF : att) << 3);
     o.heard_mask = o.env == 0x1FF ? 0 : -1;
   }
+
+  // The tremolo and vibrato counters run this many samples ahead of the sample count (measured
+  // against the renders of the die model: their steps come that much earlier after a reset).
+  static constexpr uint64_t kLfoLead = 41;
 
   uint8_t regs_[256];      // every register as last written
   Channel ch_[9];          // the channels and their operators
@@ -190,7 +225,11 @@ class Ym3812 {
     o.eg_due = eg_counter_;
     eg_next_ = eg_counter_;
   }
-  uint32_t noise_;         // 23-bit noise shift register
+  // The melodic channels' sum of the sample before (measured against the renders of the die
+  // model: the melodic channels reach the output a sample after they are computed, the rhythm
+  // drums in the sample itself; so the two line up as on the die).
+  int32_t melodic_held_;
+  uint32_t noise_;         // 23-bit noise shift register at the start of the sample
   uint64_t noise_steps_;   // steps the noise owes for samples made outside rhythm mode
   uint8_t vib_pos_;        // vibrato step the increments were last computed for
   uint32_t am_att_;        // tremolo attenuation of the current sample

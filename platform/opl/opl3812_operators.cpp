@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "platform/opl/opl3812.h"
+#include "platform/opl/opl3812_noise.h"
 
 namespace pc {
 
@@ -42,10 +43,6 @@ OplTables build_tables() {
   return t;
 }
 
-// The tremolo and vibrato counters run this many samples ahead of the sample count (measured
-// against the renders of the die model: their steps come that much earlier after a reset).
-constexpr uint64_t kLfoLead = 41;
-
 // Tremolo: a triangle of 210 steps (0..105 and back), one step every 64 samples.
 inline uint32_t tremolo_level(uint64_t sample) {
   uint32_t step = static_cast<uint32_t>((sample >> 6) % 210);
@@ -68,19 +65,6 @@ const OplTables& opl_tables() {
   static const OplTables tables = build_tables();
   return tables;
 }
-
-namespace {
-
-// Output of one operator at 10-bit phase `phase` (modulation included) with total attenuation
-// att8 (9 bits, times 8).
-inline int32_t operator_output(const OplTables& t, const uint16_t* wave, uint32_t phase,
-                               uint32_t att8) {
-  uint16_t w = wave[phase & 0x3FF];
-  int32_t mag = t.magnitude[(w & 0x7FFF) + att8];
-  return mag ^ -static_cast<int32_t>(w >> 15);
-}
-
-}  // namespace
 
 // Vibrato moved to its next step: new increments for the operators that use it.
 void Ym3812::refresh_vibrato() {
@@ -117,14 +101,9 @@ void Ym3812::generate(int16_t* out, size_t n) {
   }
 }
 
-// Noise: 23-bit shift register, new bit = bit 22 ^ bit 8, never all zero; one step a sample.
-void Ym3812::step_noise() {
-  uint32_t noise = ((noise_ << 1) | (((noise_ >> 22) ^ (noise_ >> 8)) & 1)) & 0x7FFFFF;
-  noise_ = noise ? noise : 1;
-}
-
 void Ym3812::catch_up_noise() {
-  for (; noise_steps_; noise_steps_--) step_noise();
+  noise_ = noise_jump(noise_, noise_steps_ * kNoiseStepsPerSample);
+  noise_steps_ = 0;
 }
 
 // hh_phase_before and cy_phase_before: the hi-hat's and the cymbal's phase accumulators as they
@@ -139,18 +118,19 @@ int32_t Ym3812::rhythm_sample(uint32_t hh_phase_before, uint32_t cy_phase_before
   Operator& bm = bd.op[0];
   Operator& bc = bd.op[1];
   int32_t fb = bd.fb_shift ? (bm.out + bm.prev_out) >> bd.fb_shift : 0;
-  int32_t mo = operator_output(t, bm.wave, (bm.phase >> 9) + fb, att(bm));
+  int32_t mo = opl_operator_output(t, bm.wave, (bm.phase >> 9) + fb, att(bm));
   bm.prev_out = bm.out;
   bm.out = mo;
   int32_t sum =
-      operator_output(t, bc.wave, (bc.phase >> 9) + (bd.additive ? 0 : mo), att(bc)) & bc.heard_mask;
+      opl_operator_output(t, bc.wave, (bc.phase >> 9) + (bd.additive ? 0 : mo), att(bc)) & bc.heard_mask;
 
   // Hi-hat, snare and cymbal take their phases from bits of the hi-hat's and the cymbal's
   // phase generators and the noise bit. Measured against the renders of the die model (the
   // drums' levels together, which depend on how their signs line up): the hi-hat reads its own
   // phase of this sample but the cymbal's of the sample before; the snare and the cymbal read
-  // both generators as they stood the sample before, and the snare takes the noise bit of the
-  // sample before.
+  // both generators as they stood the sample before. The noise register steps once a slot, so
+  // the two read different bits of it: the hi-hat its newest bit at the start of the sample,
+  // the snare the bit made 15 steps before.
   Operator& hh = ch_[7].op[0];
   Operator& sd = ch_[7].op[1];
   Operator& tt = ch_[8].op[0];
@@ -164,21 +144,21 @@ int32_t Ym3812::rhythm_sample(uint32_t hh_phase_before, uint32_t cy_phase_before
   };
   uint32_t rm_hh = rm(hp, cp_before);
   uint32_t rm_cy = rm(hp_before, cp_before);
-  uint32_t noise = noise_ & 1;
-  uint32_t noise_before = (noise_ >> 1) & 1;
-  uint32_t hh_phase = (rm_hh << 9) | ((rm_hh ^ noise) ? 0xD0 : 0x34);
-  uint32_t sd_phase = (bit(hp_before, 8) << 9) | ((bit(hp_before, 8) ^ noise_before) << 8);
+  uint32_t hh_noise = noise_ & 1;
+  uint32_t sd_noise = (noise_ >> 15) & 1;
+  uint32_t hh_phase = (rm_hh << 9) | ((rm_hh ^ hh_noise) ? 0xD0 : 0x34);
+  uint32_t sd_phase = (bit(hp_before, 8) << 9) | ((bit(hp_before, 8) ^ sd_noise) << 8);
   uint32_t cy_phase = (rm_cy << 9) | 0x100;
 
-  int32_t ho = operator_output(t, hh.wave, hh_phase, att(hh));
+  int32_t ho = opl_operator_output(t, hh.wave, hh_phase, att(hh));
   hh.prev_out = hh.out;
   hh.out = ho;
-  int32_t to = operator_output(t, tt.wave, tt.phase >> 9, att(tt));
+  int32_t to = opl_operator_output(t, tt.wave, tt.phase >> 9, att(tt));
   tt.prev_out = tt.out;
   tt.out = to;
   sum += (ho & hh.heard_mask) + (to & tt.heard_mask);
-  sum += operator_output(t, sd.wave, sd_phase, att(sd)) & sd.heard_mask;
-  sum += operator_output(t, cy.wave, cy_phase, att(cy)) & cy.heard_mask;
+  sum += opl_operator_output(t, sd.wave, sd_phase, att(sd)) & sd.heard_mask;
+  sum += opl_operator_output(t, cy.wave, cy_phase, att(cy)) & cy.heard_mask;
   // Rhythm outputs count twice in the mix.
   return sum * 2;
 }
@@ -192,6 +172,12 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
       for (auto& c : ch_) {
         for (auto& o : c.op) {
           bool k = o.key_src != 0;
+          if (k && !o.keyed && !o.key_on_waited && key_on_waits(c, o)) {
+            o.key_on_waited = true;  // taken at the next sample
+            keys_dirty_ = true;
+            continue;
+          }
+          o.key_on_waited = false;
           if (k && !o.keyed) key_on(o);
           else if (!k && o.keyed) key_off(o);
           o.keyed = k;
@@ -233,11 +219,11 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
       m.phase = (m.phase + m.inc) & 0x7FFFF;
       car.phase = (car.phase + car.inc) & 0x7FFFF;
       int32_t fb = ((m.out + m.prev_out) >> c.fb_shift) & c.fb_mask;
-      int32_t mo = operator_output(t, m.wave, (m.phase >> 9) + fb, m.att8);
+      int32_t mo = opl_operator_output(t, m.wave, (m.phase >> 9) + fb, m.att8);
       int32_t mod = decltype(late)::value ? m.out : mo;
       m.prev_out = m.out;
       m.out = mo;
-      int32_t co = operator_output(t, car.wave, (car.phase >> 9) + (mod & ~c.add_mask), car.att8);
+      int32_t co = opl_operator_output(t, car.wave, (car.phase >> 9) + (mod & ~c.add_mask), car.att8);
       return (co & car.heard_mask) + (mo & c.add_mask & m.heard_mask);
     };
     if (!rhythm_) {
@@ -248,20 +234,25 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
         if (levels_pending_) take_pending_levels();
         if (!(s & 1)) envelope_clock();
         else if (half_steps_due_) take_half_steps();
-        if (out) out[i + k] = dac(mix);
+        if (out) out[i + k] = dac(melodic_held_);
+        melodic_held_ = mix;
       }
-      noise_steps_ += run;  // the noise only matters in rhythm mode: stepped when it starts
+      noise_steps_ += run;  // the noise only matters in rhythm mode: jumped on when it starts
     } else {
       for (size_t k = 0; k < run; k++, s++) {
         int32_t mix = 0;
         for (int ch = 0; ch < 3; ch++) mix += channel(ch_[ch], std::true_type{});
         for (int ch = 3; ch < 6; ch++) mix += channel(ch_[ch], std::false_type{});
+        // The melodic channels are heard a sample after they are computed, the drums at once.
+        int32_t melodic = mix;
+        mix = melodic_held_;
+        melodic_held_ = melodic;
         uint32_t hh_before = ch_[7].op[0].phase;
         uint32_t cy_before = ch_[8].op[1].phase;
         for (int ch = 6; ch < 9; ch++)
           for (auto& o : ch_[ch].op) o.phase = (o.phase + o.inc) & 0x7FFFF;
         mix += rhythm_sample(hh_before, cy_before);
-        step_noise();
+        noise_ = noise_sample_step(noise_);
         if (levels_pending_) take_pending_levels();
         if (!(s & 1)) envelope_clock();
         else if (half_steps_due_) take_half_steps();

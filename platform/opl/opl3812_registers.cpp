@@ -39,6 +39,7 @@
 #include <cstring>
 
 #include "platform/opl/opl3812.h"
+#include "platform/opl/opl3812_noise.h"
 
 namespace pc {
 
@@ -53,7 +54,7 @@ struct Field {
 };
 
 constexpr Field kWse{0x01, 5, 1};
-constexpr Field kCsm{0x08, 7, 1};
+[[maybe_unused]] constexpr Field kCsm{0x08, 7, 1};
 constexpr Field kNts{0x08, 6, 1};
 constexpr Field kAm{0x20, 7, 1};
 constexpr Field kVib{0x20, 6, 1};
@@ -70,7 +71,7 @@ constexpr Field kFnumLo{0xA0, 0, 8};
 constexpr Field kKon{0xB0, 5, 1};
 constexpr Field kBlock{0xB0, 2, 3};
 constexpr Field kFnumHi{0xB0, 0, 2};
-constexpr Field kDam{0xBD, 7, 1};
+[[maybe_unused]] constexpr Field kDam{0xBD, 7, 1};
 constexpr Field kDvb{0xBD, 6, 1};
 constexpr Field kRhy{0xBD, 5, 1};
 constexpr Field kDrums{0xBD, 0, 5};
@@ -128,8 +129,11 @@ void Ym3812::reset() {
   eg_next_ = eg_counter_;
   half_steps_due_ = false;
   levels_pending_ = false;
-  noise_ = 1;
+  // The noise register starts at 1 and has stepped 730 times by the first sample (measured
+  // against the renders of the die model, like the LFOs' lead).
+  noise_ = noise_jump(1, 730);
   noise_steps_ = 0;
+  melodic_held_ = 0;
   vib_pos_ = 0;
   keys_dirty_ = false;
   late_pending_ = false;
@@ -141,25 +145,26 @@ void Ym3812::reset() {
   for (int ch = 0; ch < 9; ch++) update_channel(ch);
 }
 
-// Phase increment of one operator from its channel's F-number and block, with the vibrato step
-// of the current sample.
-void Ym3812::update_increment(int ch, int slot) {
-  Channel& c = ch_[ch];
-  Operator& o = c.op[slot];
+// Phase increment of one operator from its channel's F-number and block, at vibrato step pos.
+uint32_t Ym3812::increment(int ch, int slot, int pos) const {
+  const Channel& c = ch_[ch];
+  const Operator& o = c.op[slot];
   int fnum = c.fnum;
   if (o.vib) {
     // Vibrato: an 8-step pattern adding (fnum >> 7) x {0, 1/2, 1, 1/2, 0, -1/2, -1, -1/2},
     // halved again at the shallow depth.
     int range = fnum >> 7;
-    int pos = vib_pos_;
     int delta = (pos & 3) == 2 ? range : (pos & 1) ? range >> 1 : 0;
     if (!kDvb.get(regs_[kDvb.base])) delta >>= 1;
     if (pos >= 4) delta = -delta;
     fnum += delta;
   }
   uint32_t base = (static_cast<uint32_t>(fnum) << c.block) >> 1;
-  o.inc = (base * o.mult2) >> 1;
+  return (base * o.mult2) >> 1;
 }
+
+// The increment for the vibrato step of the current sample.
+void Ym3812::update_increment(int ch, int slot) { ch_[ch].op[slot].inc = increment(ch, slot, vib_pos_); }
 
 // Everything an operator derives from its registers and its channel's pitch.
 void Ym3812::update_op(int ch, int slot) {

@@ -173,7 +173,7 @@ completion)
       got=$(complete_line "$@")
       [[ $got == "$want" ]] || { echo "FAIL: \"$*\" completes to \"$got\", not \"$want\"" >&2; exit 1; }
     }
-    check "render " voqtool re
+    check "record render " voqtool re
     check "thumbnail trace " voqtool t
     check "--outdir " voqtool render --o
     check "--size --square " voqtool thumbnail --s

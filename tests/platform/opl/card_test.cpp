@@ -102,12 +102,13 @@ TEST(FmCard, RenderAppliesWritesAtTheirSamples) {
   std::vector<int16_t> out(20000);
   // Up to t0 the chip is silent; the writes take 43 port accesses each (14 crystal ticks an
   // access), so the key-on's data write lands 308 accesses, 14.97 samples, after t0: late in
-  // sample 5014, which channel 0 (taking its key at the end of the sample) still sounds in.
+  // sample 5014, which channel 0 (taking its key at the end of the sample) still sounds in; a
+  // melodic channel is heard a sample after the chip computes it, from sample 5015.
   size_t made = fm_card_render(out.data(), out.size(), 24 * 20000);
   ASSERT_EQ(made, 20000u);
   size_t first_sound = 0;
   while (first_sound < out.size() && std::abs(out[first_sound]) <= 1) first_sound++;
-  EXPECT_EQ(first_sound, 5000u + 14);
+  EXPECT_EQ(first_sound, 5000u + 15);
   EXPECT_EQ(fm_card_rendered_samples(), 20000u);
   // The limits of a call: at most max_samples, never past until_cycles.
   EXPECT_EQ(fm_card_render(out.data(), 100, 24 * 30000), 100u);

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "platform/opl/opl3812.h"
+#include "platform/opl/opl3812_noise.h"
 
 namespace {
 
@@ -96,13 +98,14 @@ TEST(Ym3812Pitch, KeyOnRestartsThePhaseAtZero) {
   render(chip, 3);
   key_on(chip, 0, 0x241, 4);
   auto second = render(chip, 40);
-  // Same level (AR 15, no decay), same phase from key-on. The first sample of each differs by
-  // the modulator: channel 0's carrier takes the modulator's output of the sample before, and
-  // a silent modulator still gives -1 in its negative half (at the first key-on its phase had
-  // never moved).
-  EXPECT_EQ(std::vector<int16_t>(first.begin() + 1, first.end()),
-            std::vector<int16_t>(second.begin() + 1, second.end()));
-  EXPECT_GT(first[1], 0);   // a sine starts at 0 and rises
+  // Same level (AR 15, no decay), same phase from key-on. The melodic channels are heard a
+  // sample after they are computed, so each render starts with the sample before the key-on;
+  // the next differs by the modulator: channel 0's carrier takes the modulator's output of the
+  // sample before, and a silent modulator still gives -1 in its negative half (at the first
+  // key-on its phase had never moved).
+  EXPECT_EQ(std::vector<int16_t>(first.begin() + 2, first.end()),
+            std::vector<int16_t>(second.begin() + 2, second.end()));
+  EXPECT_GT(first[2], 0);   // a sine starts at 0 and rises
 }
 
 // Release: after key-off the level falls at the release rate's slope and ends in silence.
@@ -386,6 +389,34 @@ TEST(Ym3812Rhythm, DrumsSoundOnlyInRhythmModeAndHiHatIsNoise) {
   EXPECT_NE(hihat, hihat2);
 }
 
+// The noise register's shortcuts against single steps: a sample's 18 steps at once, and a
+// jump over any number of steps, from registers along the sequence and from odd ones
+// (a single bit at either end, all ones, and the all-zero register that restarts at 1).
+TEST(OplNoise, SampleStepAndJumpAgreeWithSingleSteps) {
+  std::vector<uint32_t> starts = {1, 0x400000, 0x7FFFFF, 0x000100, 0x2AAAAA, 0};
+  uint32_t r = 1;
+  for (int i = 0; i < 5000; i++) r = pc::noise_step(r);
+  starts.push_back(r);
+  for (uint32_t start : starts) {
+    uint32_t stepped = start;
+    uint32_t by_samples = start;
+    for (int n = 1; n <= 300; n++) {
+      for (int k = 0; k < pc::kNoiseStepsPerSample; k++) stepped = pc::noise_step(stepped);
+      by_samples = pc::noise_sample_step(by_samples);
+      ASSERT_EQ(by_samples, stepped) << "start " << start << " after " << n << " samples";
+      ASSERT_EQ(pc::noise_jump(start, uint64_t(n) * pc::kNoiseStepsPerSample), stepped)
+          << "start " << start << " after " << n << " samples";
+    }
+    uint32_t single = start;
+    for (uint64_t n = 0; n < 100; n++, single = pc::noise_step(single))
+      ASSERT_EQ(pc::noise_jump(start, n), single) << "start " << start << " after " << n << " steps";
+  }
+  // The sequence's period is 2^23 - 1: a jump over it comes back, and long jumps compose.
+  EXPECT_EQ(pc::noise_jump(r, (1u << 23) - 1), r);
+  uint64_t a = 123456789012ull, b = 987654321ull;
+  EXPECT_EQ(pc::noise_jump(pc::noise_jump(r, a), b), pc::noise_jump(r, a + b));
+}
+
 // Drums keyed together add about as unrelated noises (their powers add): the snare takes the
 // noise bit and the hi-hat's phase of the sample before the hi-hat's, and the cymbal both phase
 // generators of the sample before, so their signs do not line up with the hi-hat's (here 0.1 and
@@ -561,11 +592,14 @@ TEST(Ym3812Timing, CarrierMultiplierArrivesASampleLaterThanTheModulators) {
       if (change) chip.write(0x20 + heard, 0x22, 0.0);
       return render(chip, 3);
     };
+    // The melodic channels are heard a sample after they are computed: sample 0 of the render
+    // is the one before the write.
     auto same = play(false);
     auto changed = play(true);
-    if (c.carrier) EXPECT_EQ(changed[0], same[0]) << c.name;
-    else EXPECT_NE(changed[0], same[0]) << c.name;
-    EXPECT_NE(changed[1], same[1]) << c.name;
+    EXPECT_EQ(changed[0], same[0]) << c.name;
+    if (c.carrier) EXPECT_EQ(changed[1], same[1]) << c.name;
+    else EXPECT_NE(changed[1], same[1]) << c.name;
+    EXPECT_NE(changed[2], same[2]) << c.name;
   }
 }
 
@@ -702,3 +736,170 @@ TEST(OplStream, KeyOffThenKeyOnRetriggersWithBusTime) {
 }
 
 }  // namespace
+
+namespace silence {
+
+// A chip in a random state: every operator and channel register, rhythm mode, depths, note
+// select, timers; F-numbers include 0 and increments of exactly half a turn a sample (whose
+// silent feedback outputs cycle). Release rates are fast enough for the notes to die out.
+void random_state(Ym3812& chip, std::mt19937& rng) {
+  auto r8 = [&rng] { return static_cast<uint8_t>(rng() & 0xFF); };
+  chip.write(0x01, 0x20);
+  chip.write(0x08, r8() & 0x40);
+  for (int off = 0; off < 0x16; off++) {
+    chip.write(0x20 + off, r8());
+    chip.write(0x40 + off, r8() & 0xBF);
+    chip.write(0x60 + off, r8());
+    chip.write(0x80 + off, (r8() & 0xF0) | (8 + (rng() & 7)));
+    chip.write(0xE0 + off, r8() & 3);
+  }
+  for (int ch = 0; ch < 9; ch++) {
+    int fnum = static_cast<int>(rng() & 0x3FF), block = static_cast<int>(rng() & 7);
+    switch (rng() % 6) {
+      case 0: fnum = 0; break;
+      case 1:  // MULT 8 at block 7: an increment of half a turn
+        fnum = 512, block = 7;
+        chip.write(0x20 + mod_offset(ch), (r8() & 0xB0) | 0x08);
+        break;
+      default: break;
+    }
+    chip.write(0xC0 + ch, r8() & 0x0F);
+    chip.write(0xA0 + ch, fnum & 0xFF);
+    chip.write(0xB0 + ch, 0x20 | (block << 2) | (fnum >> 8));
+  }
+  chip.write(0xBD, (r8() & 0xE0) | 0x1F);
+  chip.write(0x02, r8());
+  chip.write(0x03, r8());
+  chip.write(0x04, r8() & 0x63);
+}
+
+// Keys everything off (rhythm mode as it was).
+void all_keys_off(Ym3812& chip) {
+  for (int ch = 0; ch < 9; ch++) chip.write(0xB0 + ch, chip.reg(0xB0 + ch) & 0x1F);
+  chip.write(0xBD, chip.reg(0xBD) & 0xE0);
+}
+
+// What follows a silence: notes and drums that show the phases, the feedback memory, the LFOs,
+// the envelope counter and the noise the silence left behind, then the timer status.
+std::vector<int16_t> play_after(Ym3812& chip, std::mt19937 rng) {
+  std::vector<int16_t> out;
+  auto more = [&](size_t n) {
+    auto part = render(chip, n);
+    out.insert(out.end(), part.begin(), part.end());
+  };
+  for (int step = 0; step < 6; step++) {
+    switch (rng() % 4) {
+      case 0: {  // a melodic note
+        int ch = static_cast<int>(rng() % 9);
+        chip.write(0xB0 + ch, chip.reg(0xB0 + ch) | 0x20);
+        break;
+      }
+      case 1:  // one drum alone: the others' phase generators show through it
+        chip.write(0xBD, (chip.reg(0xBD) & 0xE0) | 0x20 | (1 << (rng() % 5)));
+        break;
+      case 2:
+        chip.write(0xBD, chip.reg(0xBD) ^ 0x20);  // rhythm mode on or off
+        break;
+      default:
+        all_keys_off(chip);
+        break;
+    }
+    more(200 + rng() % 3000);
+  }
+  // The timers: the flags cleared, the samples until the status changes.
+  out.push_back(chip.read_status());
+  chip.write(0x04, 0x80);
+  uint8_t status = chip.read_status();
+  int until = 0;
+  while (until < 5000 && chip.read_status() == status) {
+    render(chip, 1);
+    until++;
+  }
+  out.push_back(static_cast<int16_t>(until));
+  return out;
+}
+
+}  // namespace silence
+
+// Skipping N samples of silence and rendering on gives exactly the samples of a straight
+// render, over random register states and random N; a chip that is not silent renders the
+// skip.
+TEST(Ym3812Silence, SkippingSilenceMatchesAStraightRender) {
+  using namespace silence;
+  const uint64_t lengths[] = {1, 2047, 2048, 2049, 2050, 8191, 8192, 65536 + 77};
+  for (uint32_t seed = 1; seed <= 48; seed++) {
+    std::mt19937 rng(seed);
+    Ym3812 chip;
+    random_state(chip, rng);
+    render(chip, 500 + rng() % 4000);
+    // Sounding: no shortcut, the same as rendering.
+    {
+      Ym3812 skipped = chip, straight = chip;
+      EXPECT_FALSE(chip.is_silent());
+      uint64_t n = 3000 + rng() % 3000;
+      skipped.advance_silent(n);
+      straight.generate(nullptr, n);
+      ASSERT_EQ(render(skipped, 3000), render(straight, 3000)) << "seed " << seed << " while sounding";
+    }
+    all_keys_off(chip);
+    uint64_t waited = 0;
+    while (!chip.is_silent() && waited < 4000000) waited += render(chip, 1000).size();
+    ASSERT_TRUE(chip.is_silent()) << "seed " << seed;
+    render(chip, rng() % 5000);  // anywhere in the silence
+    ASSERT_TRUE(chip.is_silent()) << "seed " << seed;
+
+    uint64_t n = seed <= 8 ? lengths[seed - 1] : (seed % 5 == 0 ? 5000000 + rng() % 1000000 : rng() % 400000);
+    Ym3812 skipped = chip, straight = chip;
+    std::vector<int16_t> gap(n);
+    straight.generate(gap.data(), gap.size());
+    ASSERT_EQ(std::count(gap.begin(), gap.end(), 0), static_cast<long>(n)) << "seed " << seed << ": not silent";
+    skipped.advance_silent(n);
+    EXPECT_EQ(skipped.sample_count(), straight.sample_count());
+    EXPECT_EQ(skipped.read_status(), straight.read_status()) << "seed " << seed;
+    std::mt19937 after(seed * 7919);
+    ASSERT_EQ(play_after(skipped, after), play_after(straight, after)) << "seed " << seed << " after " << n;
+  }
+}
+
+// A silent feedback operator puts out 0 or -1 by the sign of its wave, and a -1 moves its phase
+// back by one, across the sign change when it sits there: its last two outputs then depend on
+// the ones before. A note keyed on later starts from that memory. The modulator's phase here is
+// put on the sign change at 0x200 (one sample of half a turn) and then keeps moving by half a
+// turn, rests there (F-number 0), or creeps over it (8 a sample, 64 samples on it); every skip
+// length around where the memory matters gives the straight render's note.
+TEST(Ym3812Silence, FeedbackMemoryOnTheSignChangeSurvivesTheSkip) {
+  struct Case {
+    const char* name;
+    uint8_t a0, b0;      // F-number and block after the first sample
+    uint64_t first, n;   // skip lengths first .. first + n - 1
+  };
+  // The creeping phase comes back to 0x200 after 65,536 samples (3,001 of them before the skip).
+  for (Case c : {Case{"moving", 0x00, 0x1E, 3000, 48}, Case{"resting", 0x00, 0x00, 3000, 48},
+                 Case{"creeping", 0x02, 0x00, 65536 - 3001 - 8, 80}}) {
+    Ym3812 chip;
+    chip.write(0x01, 0x20);
+    chip.write(0x20, 0x08);  // modulator MULT 8
+    chip.write(0x40, 0x00);
+    chip.write(0x60, 0xFF);
+    chip.write(0x80, 0x0F);
+    chip.write(0x23, 0x01);
+    chip.write(0x43, 0x00);
+    chip.write(0x63, 0xFF);
+    chip.write(0x83, 0x0F);
+    chip.write(0xC0, 0x0E);  // feedback 7, FM
+    chip.write(0xA0, 0x00);
+    chip.write(0xB0, 0x20 | (7 << 2) | 2);  // F-number 512, block 7: half a turn a sample
+    render(chip, 1);
+    chip.write(0xA0, c.a0);
+    chip.write(0xB0, c.b0);  // and key off: silent within a few hundred samples
+    render(chip, 3000);
+    ASSERT_TRUE(chip.is_silent()) << c.name;
+    for (uint64_t n = c.first; n < c.first + c.n; n++) {
+      Ym3812 skipped = chip, straight = chip;
+      skipped.advance_silent(n);
+      straight.generate(nullptr, n);
+      for (Ym3812* k : {&skipped, &straight}) k->write(0xB0, k->reg(0xB0) | 0x20);
+      ASSERT_EQ(render(skipped, 64), render(straight, 64)) << c.name << ", skip " << n;
+    }
+  }
+}
