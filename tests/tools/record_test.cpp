@@ -15,7 +15,7 @@
 
 #include "tests/converter/fixtures.h"
 #include "tests/platform/files/run_program.h"
-#include "tests/record/media_probe.h"
+#include "tests/tools/media_probe.h"
 
 namespace {
 
@@ -92,6 +92,26 @@ TEST(Record, GifLastFrameIsTheRenderPixelForPixel) {
   ASSERT_EQ(gif.at.size(), 1u);
   EXPECT_FALSE(gif.at[0].rgb == png.last.rgb);
   EXPECT_GT(gif.frames, 3);
+}
+
+TEST(Record, KeysAreTypedAsForRenderAndACtrlCEndsTheReplay) {
+  // The Ctrl-C stops the replay after the first group: the long line is never drawn.
+  write_text(dir() + "two.voq", "I#C>1,4:L>0,0,9,9:\r\nI#C>1,2:L>0,0,639,349:");
+  for (const char* out : {"two.gif", "two.webm"}) {
+    const testrun::Result r = voqtool({"record", "two.voq", "-o", out, "--keys", "a\\x03", "--hold", "0.5"});
+    ASSERT_EQ(r.status, 0) << out << ": " << r.err;
+    const Media m = probe(dir() + out);
+    EXPECT_NEAR(m.duration, 0.5, 0.11) << out;
+    if (std::string(out).ends_with(".gif")) {
+      ASSERT_EQ(voqtool({"render", "two.voq", "-o", "two.png", "--keys", "a\\x03"}).status, 0);
+      EXPECT_TRUE(m.last.rgb == probe(dir() + "two.png").last.rgb);
+    }
+    // Where the long line would run (from the top left to the bottom right, a quarter of the
+    // way along) nothing is drawn.
+    const Picture& p = m.last;
+    const uint32_t c = p.pixel(p.w / 4, p.h / 4);
+    EXPECT_LT((c >> 16 & 255) + (c >> 8 & 255) + (c & 255), 60u) << out;
+  }
 }
 
 // The line's pace and the hold, in each kind of file.
