@@ -65,9 +65,11 @@ bool split_args(const Args& args, std::initializer_list<const char*> value_optio
       continue;
     }
     split.options.push_back(a);
+    split.named.emplace_back(a, "");
     for (const char* o : value_options)
       if (a == o && has_value) {
         split.options.push_back(args[++i]);
+        split.named.back().second = args[i];
         break;
       }
   }

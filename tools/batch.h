@@ -4,6 +4,7 @@
 #pragma once
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/subcommand.h"
@@ -14,6 +15,7 @@ namespace voqtool {
 struct SplitArgs {
   Args files;    // the arguments that are no option nor an option's value ("--" ends options)
   Args options;  // the options, each option that takes a value followed by it
+  std::vector<std::pair<std::string, std::string>> named;  // the same: each option and its value ("" : none)
   std::string outdir;  // --outdir D ("" : not given)
   int jobs = 0;        // -j N (0 : not given)
   bool batch_given = false;  // --outdir or -j was given

@@ -58,8 +58,8 @@ int run_render(const Args& args) {
   if (!split_args(args, {"-o", "--keys", "--max-seconds"}, split)) return usage_error("render");
   if (split.files.size() <= 1 && !split.batch_given) return render_one(args);
   // Many files (or --outdir, -j): each is rendered in a process of its own.
-  for (const std::string& o : split.options)
-    if (o == "-o") return usage_error("render");
+  for (const auto& [name, value] : split.named)
+    if (name == "-o") return usage_error("render");
   if (split.files.empty()) return usage_error("render");
   return run_many("render", split, ".png", render_item);
 }
@@ -71,7 +71,7 @@ std::string help() {
          "  --ega              a colour EGA with 256 KB instead of a VGA. Default: VGA.\n"
          "\n"
          "Many files: voqtool render A.voq B.voq ... [--outdir DIR] [-j N] writes A.png, B.png, ...\n" +
-         batch_help(false) + "\n" + std::string(kReplayHelp);
+         batch_help(false) + "\n" + std::string(kReplayHelp) + kReplaceHelp;
 }
 
 const Registration reg({"render",

@@ -27,9 +27,11 @@ constexpr int kMaxSize = 4096;
 // fifth of a second); a picture that takes longer is shown as far as it got.
 constexpr long kThumbnailMaxSeconds = 60;
 
-// The PNG file the thumbnail goes to, its longer side and whether it is the square middle.
+// The PNG file the thumbnail goes to.
 std::string output;
+// The length of the thumbnail's longer side, in pixels.
 int size = kDefaultSize;
+// Whether the thumbnail is the square middle of the picture instead of all of it.
 bool square = false;
 
 // Writes the picture as it stands, scaled: at the end of the replay or where the limit stopped it.
@@ -98,8 +100,8 @@ int run_thumbnail(const Args& args) {
   if (split.outdir.empty() || split.files.empty()) return usage_error("thumbnail");
   // The options are checked once, before any file is started.
   int checked_size = 0;
-  for (size_t i = 0; i + 1 < split.options.size(); ++i)
-    if (split.options[i] == "--size" && !parse_size(split.options[i + 1], &checked_size)) return usage_error("thumbnail");
+  for (const auto& [name, value] : split.named)
+    if (name == "--size" && !parse_size(value, &checked_size)) return usage_error("thumbnail");
   return run_many("thumbnail", split, ".png", thumbnail_item);
 }
 

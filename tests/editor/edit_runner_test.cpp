@@ -170,7 +170,9 @@ TEST_F(EditRunner, ASaveBeyondTheFileSizeLimitIsAWriteError) {
   const int status = std::system(cmd.c_str());
   const std::string err = get("stderr.txt");
   ASSERT_TRUE(WIFEXITED(status)) << err;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+  // The limit stops the recovery file too: the commands are lost, said, and the status is 1.
+  EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+  EXPECT_NE(err.find("voqbrush: the unsaved commands are lost\n"), std::string::npos) << err;
   EXPECT_NE(err.find("voqbrush: WRITE Error file not fully saved! (out.voq: File too large)"), std::string::npos) << err;
   EXPECT_FALSE(exists("out.voq"));
   for (const auto& e : fs::directory_iterator(dir_))

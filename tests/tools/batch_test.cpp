@@ -96,6 +96,11 @@ TEST_F(Batch, WhatAFileSaysNamesTheFile) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "voqtool render: zone.voq: stopped at the limit of 5 s of virtual time\n");
   EXPECT_TRUE(fs::exists(folder.path / "zone.png"));
+  // Every file gets the options, an option's value included even where it looks like one.
+  put("keys.voq", "I#<>1,1,1:");
+  r = tool({"render", "ok.voq", "keys.voq", "--keys", "-o", "--outdir", "k"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(pngs("k"), (std::vector<std::string>{"keys.png", "ok.png"}));
 }
 
 TEST_F(Batch, BadBatchArgumentsAreUsageErrors) {
