@@ -235,8 +235,6 @@ window.VoqMachinePage = (() => {
 
   // A touch held this long is a right click (ms).
   const kLongPressMs = 500;
-  // The machine's buttons: 0 left, 1 right, 2 middle; "both" is left and right at once.
-  const kButtons = { 0: 0, 2: 1, 1: 2 };
 
   // Passes the canvas's pointer to the machine: move(e) for the pointer's place and
   // button(b, down) for its buttons. Touch: a tap is a left click, a long press a right click
@@ -245,93 +243,107 @@ window.VoqMachinePage = (() => {
   function attachPointer(canvas, { move, button, enabled, middleAsBoth = false, twoFingers = false }) {
     const touches = new Map();   // pointerId -> true while down
     const touch = { timer: 0, right: false, both: false, first: -1 };
+    // The machine's buttons as last told (bit 0 left, 1 right, 2 middle).
+    let told = 0;
 
-    function down(e) {
-      if (e.pointerType === "touch") {
-        touches.set(e.pointerId, true);
-        if (touches.size === 2 && twoFingers && touch.timer) {
-          // A second finger while the first still waits: both buttons.
-          clearTimeout(touch.timer);
-          touch.timer = 0;
-          touch.both = true;
-          button(0, true);
-          button(1, true);
-          return;
-        }
-        if (touches.size > 1) return;
-        touch.first = e.pointerId;
-        touch.right = false;
-        touch.both = false;
-        move(e);
-        clearTimeout(touch.timer);
-        touch.timer = setTimeout(() => {
-          touch.timer = 0;
-          touch.right = true;
-          button(1, true);
-        }, kLongPressMs);
-        return;
-      }
-      if (!(e.button in kButtons)) return;
+    // Tells the machine which of its buttons the mouse's buttons now hold (e.buttons: 1 left,
+    // 2 right, 4 middle). A second button pressed while one is held comes as a pointer move,
+    // so every pointer event of the mouse is looked at.
+    function mouseButtons(e) {
+      const m = e.buttons;
+      const middle = (m & 4) !== 0;
+      const want = ((m & 1) || (middleAsBoth && middle) ? 1 : 0) | ((m & 2) || (middleAsBoth && middle) ? 2 : 0) |
+        (!middleAsBoth && middle ? 4 : 0);
+      if (want === told) return;
       move(e);
-      if (middleAsBoth && e.button === 1) {
-        button(0, true);
-        button(1, true);
-      } else {
-        button(kButtons[e.button], true);
+      for (let b = 0; b < 3; ++b) {
+        const bit = 1 << b;
+        if ((want & bit) && !(told & bit)) button(b, true);
       }
+      for (let b = 0; b < 3; ++b) {
+        const bit = 1 << b;
+        if (!(want & bit) && (told & bit)) button(b, false);
+      }
+      told = want;
     }
 
-    function up(e) {
-      if (e.pointerType === "touch") {
-        if (!touches.delete(e.pointerId)) return;
-        if (touch.both) {
-          if (touches.size === 0) {
-            button(0, false);
-            button(1, false);
-            touch.both = false;
-          }
-          return;
-        }
-        if (e.pointerId !== touch.first) return;
-        move(e);
-        if (touch.timer) {
-          clearTimeout(touch.timer);
-          touch.timer = 0;
-          button(0, true);
-          button(0, false);
-        } else if (touch.right) {
-          button(1, false);
-          touch.right = false;
-        }
-        touch.first = -1;
+    function touchDown(e) {
+      touches.set(e.pointerId, true);
+      if (touches.size === 2 && twoFingers && touch.timer) {
+        // A second finger while the first still waits: both buttons.
+        clearTimeout(touch.timer);
+        touch.timer = 0;
+        touch.both = true;
+        button(0, true);
+        button(1, true);
         return;
       }
-      if (!(e.button in kButtons)) return;
+      if (touches.size > 1) return;
+      touch.first = e.pointerId;
+      touch.right = false;
+      touch.both = false;
       move(e);
-      if (middleAsBoth && e.button === 1) {
-        button(0, false);
-        button(1, false);
-      } else {
-        button(kButtons[e.button], false);
+      clearTimeout(touch.timer);
+      touch.timer = setTimeout(() => {
+        touch.timer = 0;
+        touch.right = true;
+        button(1, true);
+      }, kLongPressMs);
+    }
+
+    function touchUp(e) {
+      if (!touches.delete(e.pointerId)) return;
+      if (touch.both) {
+        if (touches.size === 0) {
+          button(0, false);
+          button(1, false);
+          touch.both = false;
+        }
+        return;
       }
+      if (e.pointerId !== touch.first) return;
+      move(e);
+      if (touch.timer) {
+        clearTimeout(touch.timer);
+        touch.timer = 0;
+        button(0, true);
+        button(0, false);
+      } else if (touch.right) {
+        button(1, false);
+        touch.right = false;
+      }
+      touch.first = -1;
     }
 
     canvas.addEventListener("pointermove", (e) => {
       if (!enabled()) return;
-      if (e.pointerType === "touch" && e.pointerId !== touch.first) return;
+      if (e.pointerType === "touch") {
+        if (e.pointerId === touch.first) move(e);
+        return;
+      }
       move(e);
+      mouseButtons(e);
     });
     canvas.addEventListener("pointerdown", (e) => {
       canvas.focus();
       e.preventDefault();
-      if (enabled()) down(e);
+      if (!enabled()) return;
+      if (e.pointerType === "touch") return touchDown(e);
+      canvas.setPointerCapture(e.pointerId);
+      mouseButtons(e);
     });
     canvas.addEventListener("pointerup", (e) => {
       e.preventDefault();
-      if (enabled()) up(e);
+      if (!enabled()) return;
+      if (e.pointerType === "touch") return touchUp(e);
+      mouseButtons(e);
     });
     canvas.addEventListener("pointercancel", (e) => {
-      if (e.pointerType !== "touch" || !touches.delete(e.pointerId)) return;
+      if (e.pointerType !== "touch") {
+        if (enabled()) mouseButtons({ buttons: 0, clientX: e.clientX, clientY: e.clientY });
+        return;
+      }
+      if (!touches.delete(e.pointerId)) return;
       clearTimeout(touch.timer);
       touch.timer = 0;
       if (touch.right) button(1, false);
