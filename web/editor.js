@@ -23,22 +23,38 @@
   const kRecoveryName = "voqbrush-recovered.voq";
 
   const screen = M.createScreen(canvas);
+  // The picture last seen changed, while editor.watchPicture is set.
+  let watched = null;
   let mod = null;
   let host = null;
 
   const editor = (window.voqEditor = {
     state: "starting",
     recovered: null,
-    lastPointerMs: 0,
-    lastPresentMs: 0,
+    lastPointerMs: 0,   // when the browser took the last pointer event (its timeStamp)
+    lastPresentMs: 0,   // when a changed picture last reached the canvas
+    firstPictureMs: 0,  // when the first picture with anything on it did (the menu)
+    watchPicture: false,     // set: lastPictureChangeMs notes when the picture itself changes
+    lastPictureChangeMs: 0,
     pointFor(x, y) {
       const p = screen.pointFor(x, y);
       return { clientX: p.clientX, clientY: p.clientY };
     },
     files() { return folderNames(); },
+    // The picture without the cursor: { width, height, rgba (base64) }.
+    picturePixels() { return screen.pixels(); },
   });
 
   function say(text) { statusLine.textContent = text; }
+
+  // Whether the picture holds anything but black.
+  function somethingDrawn() {
+    const c = screen.picture;
+    if (!c.width) return false;
+    const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+    for (let i = 0; i < d.length; i += 4) if (d[i] | d[i + 1] | d[i + 2]) return true;
+    return false;
+  }
 
   // ---- The unsaved commands, kept in IndexedDB (one record) ----
 
@@ -112,6 +128,11 @@
 
   function listFiles() {
     fileList.textContent = "";
+    if (!folderNames().length) {
+      const li = document.createElement("li");
+      li.textContent = "The folder is empty.";
+      fileList.appendChild(li);
+    }
     for (const name of folderNames()) {
       const li = document.createElement("li");
       const label = document.createElement("span");
@@ -171,7 +192,7 @@
   M.attachPointer(canvas, {
     enabled: () => !!host && editor.state === "running",
     move: (e) => {
-      editor.lastPointerMs = performance.now();
+      editor.lastPointerMs = e.timeStamp || performance.now();
       host.pointer(e);
     },
     button: (b, down) => host.button(b, down),
@@ -228,7 +249,18 @@
       return;
     }
     host = M.createHost(screen, {
-      present() { editor.lastPresentMs = performance.now(); },
+      present(cursorShown, rgba) {
+        editor.lastPresentMs = performance.now();
+        if (!editor.firstPictureMs && somethingDrawn()) editor.firstPictureMs = editor.lastPresentMs;
+        if (editor.watchPicture) {
+          const now = new Uint32Array(rgba.buffer, rgba.byteOffset, rgba.length >> 2);
+          const was = watched;
+          if (!was || was.length !== now.length || now.some((v, i) => v !== was[i])) {
+            editor.lastPictureChangeMs = editor.lastPresentMs;
+            watched = now.slice();
+          }
+        }
+      },
       tell() {},
     });
     mod = await M.instantiate(createVoqEditor, wasm, host);

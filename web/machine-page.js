@@ -360,7 +360,7 @@ window.VoqMachinePage = (() => {
   // ---- The host object of a module instance ----
 
   // The object the web back end of one module instance calls (Module.voqPage). `on` holds the
-  // page's handlers: present(cursorShown), played(samples), progress(bytes), tell(what),
+  // page's handlers: present(cursorShown, pictureRgba), played(samples, played), progress(bytes), tell(what),
   // waitForSound() (a promise) and queued(event).
   // The hosts of the instances that may still wait for frames.
   const liveHosts = new Set();
@@ -427,7 +427,7 @@ window.VoqMachinePage = (() => {
       present(shownRgba, pictureRgba, w, h, cursorShown) {
         if (host.stopped) return;
         screen.present(shownRgba, pictureRgba, w, h);
-        if (on.present) on.present(cursorShown);
+        if (on.present) on.present(cursorShown, pictureRgba);
       },
       play(samples) {
         if (host.stopped) return;
