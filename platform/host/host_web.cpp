@@ -20,7 +20,9 @@
 #include "platform/audio/audio.h"
 #include "platform/graphics/display.h"
 #include "platform/graphics/graphics.h"
+#include "platform/host/host_audio.h"
 #include "platform/host/host_backends.h"
+#include "platform/host/host_clock.h"
 #include "platform/host/host_web.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
@@ -399,5 +401,19 @@ void web_tell_page(const char* event) {
   if (current) current->tell(event);
   else page_event(event);
 }
+
+// The page plays the memory capture the back end streams to it: there is no sound device here.
+HostAudioDevice host_audio_open(uint32_t, int, AudioFill) { return HostAudioDevice{}; }
+void host_audio_run(bool) {}
+void host_audio_close() {}
+
+// A page has no threads (it runs in virtual time only): the clock's standby is never used.
+bool host_standby_begin() { return false; }
+void host_standby_arm_at(std::chrono::steady_clock::time_point) {}
+void host_standby_arm_now() {}
+void host_standby_disarm() {}
+void host_standby_wait() {}
+void host_standby_end() {}
+void host_clock_thread_setup() {}
 
 }  // namespace pc
