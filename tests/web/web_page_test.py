@@ -417,9 +417,10 @@ def main():
             else:
                 check(same, "%s: page %dx%d, render %dx%d" % (name, shot["width"], shot["height"], w, h))
 
-        # A song sends sound to the page's output.
+        # A song sends sound to the page's output. Its replay may end before the note's first
+        # sound is made (the note starts quiet): the question comes then, and is waited for.
         browser.open(base + "?file=../files/song.voq")
-        browser.sound_on()
+        browser.sound_on(sure=True)
         check(browser.wait_for("window.voqViewer.ended", 20), "song.voq: the replay did not end")
         heard = browser.wait_for("window.voqViewer.audioPeak > 2000", 10)
         check(heard, "song.voq: no sound (peak %s after %s samples)" % (
