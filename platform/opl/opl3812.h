@@ -195,6 +195,12 @@ class Ym3812 {
 
   // Operators, rhythm and mixing (opl3812_operators.cpp).
   void generate_run(int16_t* out, size_t n);
+  // An operator that stays silent through a run of samples: fully off, already heard so, and not
+  // attacking (only a key-on or a register write, both between runs, wakes it).
+  static bool quiet_for_run(const Operator& o) {
+    return o.heard_mask == 0 && !o.level_pending && (o.state != kAttack || o.rate[kAttack] == 0);
+  }
+  void advance_quiet_channel(Channel& c, size_t n);
   int32_t rhythm_sample(uint32_t hh_phase_before, uint32_t cy_phase_before);
   void catch_up_noise();
   void refresh_vibrato();

@@ -163,6 +163,33 @@ int32_t Ym3812::rhythm_sample(uint32_t hh_phase_before, uint32_t cy_phase_before
   return sum * 2;
 }
 
+// A melodic channel with both operators silent over n samples. Its carrier only turns; its
+// modulator puts out 0 or -1 by the sign of its wave (a negative half is the complement of a
+// zero magnitude), which a carrier keyed later and the modulator's own feedback read.
+void Ym3812::advance_quiet_channel(Channel& c, size_t n) {
+  Operator& m = c.op[0];
+  Operator& car = c.op[1];
+  car.phase = (car.phase + static_cast<uint32_t>(n) * car.inc) & 0x7FFFF;
+  auto sign = [&m](uint32_t phase, int32_t fb) {
+    return -static_cast<int32_t>(m.wave[((phase >> 9) + fb) & 0x3FF] >> 15);
+  };
+  if (c.fb_mask && m.wave == opl_tables().wave[0]) {
+    // Feedback of a -1 can move the phase across the sign change: step the outputs one by one.
+    for (size_t k = 0; k < n; k++) {
+      m.phase = (m.phase + m.inc) & 0x7FFFF;
+      int32_t o = sign(m.phase, ((m.out + m.prev_out) >> c.fb_shift) & c.fb_mask);
+      m.prev_out = m.out;
+      m.out = o;
+    }
+    return;
+  }
+  // Without feedback the last two outputs follow from the last two phases.
+  uint32_t before_last = (m.phase + static_cast<uint32_t>(n - 1) * m.inc) & 0x7FFFF;
+  m.phase = (before_last + m.inc) & 0x7FFFF;
+  m.prev_out = n >= 2 ? sign(before_last, 0) : m.out;
+  m.out = sign(m.phase, 0);
+}
+
 void Ym3812::generate_run(int16_t* out, size_t n) {
   const OplTables& t = opl_tables();
   size_t i = 0;
@@ -207,6 +234,13 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
     size_t run = static_cast<size_t>(std::min<uint64_t>(n - i, 64 - (lfo & 63)));
     if (keys_dirty_ || late_pending_) run = 1;  // a CSM key or a split write to finish
 
+    // Melodic channels silent for the whole run are not computed sample by sample (they add
+    // exactly 0); their phases and modulator memory are brought up to date after it.
+    const int melodic_channels = rhythm_ ? 6 : 9;
+    uint32_t quiet = 0;
+    for (int ch = 0; ch < melodic_channels; ch++)
+      if (quiet_for_run(ch_[ch].op[0]) && quiet_for_run(ch_[ch].op[1])) quiet |= 1u << ch;
+
     // One melodic channel: the modulator (with feedback) and the carrier, FM or additive.
     // Measured against the renders of the die model: the carriers of channels 0-2 come round
     // before their modulators in the chip's sample, so they are modulated by the modulator's
@@ -229,8 +263,10 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
     if (!rhythm_) {
       for (size_t k = 0; k < run; k++, s++) {
         int32_t mix = 0;
-        for (int ch = 0; ch < 3; ch++) mix += channel(ch_[ch], std::true_type{});
-        for (int ch = 3; ch < 9; ch++) mix += channel(ch_[ch], std::false_type{});
+        for (int ch = 0; ch < 3; ch++)
+          if (!(quiet >> ch & 1)) mix += channel(ch_[ch], std::true_type{});
+        for (int ch = 3; ch < 9; ch++)
+          if (!(quiet >> ch & 1)) mix += channel(ch_[ch], std::false_type{});
         if (levels_pending_) take_pending_levels();
         if (!(s & 1)) envelope_clock();
         else if (half_steps_due_) take_half_steps();
@@ -241,8 +277,10 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
     } else {
       for (size_t k = 0; k < run; k++, s++) {
         int32_t mix = 0;
-        for (int ch = 0; ch < 3; ch++) mix += channel(ch_[ch], std::true_type{});
-        for (int ch = 3; ch < 6; ch++) mix += channel(ch_[ch], std::false_type{});
+        for (int ch = 0; ch < 3; ch++)
+          if (!(quiet >> ch & 1)) mix += channel(ch_[ch], std::true_type{});
+        for (int ch = 3; ch < 6; ch++)
+          if (!(quiet >> ch & 1)) mix += channel(ch_[ch], std::false_type{});
         // The melodic channels are heard a sample after they are computed, the drums at once.
         int32_t melodic = mix;
         mix = melodic_held_;
@@ -259,6 +297,8 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
         if (out) out[i + k] = dac(mix);
       }
     }
+    for (int ch = 0; ch < melodic_channels; ch++)
+      if (quiet >> ch & 1) advance_quiet_channel(ch_[ch], run);
     sample_ = s;
     if (late_pending_) catch_up_late_slots();
     i += run;
