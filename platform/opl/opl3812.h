@@ -184,6 +184,11 @@ class Ym3812 {
   }
   void key_off(Operator& o);
   void envelope_clock();
+  // An envelope clock: most change nothing and only count.
+  void idle_or_envelope_clock() {
+    if (static_cast<int32_t>(eg_next_ - (eg_counter_ + 1)) > 0) eg_counter_++;
+    else envelope_clock();
+  }
   void step_envelope(Operator& o, uint32_t counter);
   void take_half_steps();
   void take_pending_levels();

@@ -157,8 +157,9 @@ int32_t Ym3812::rhythm_sample(uint32_t hh_phase_before, uint32_t cy_phase_before
   tt.prev_out = tt.out;
   tt.out = to;
   sum += (ho & hh.heard_mask) + (to & tt.heard_mask);
-  sum += opl_operator_output(t, sd.wave, sd_phase, att(sd)) & sd.heard_mask;
-  sum += opl_operator_output(t, cy.wave, cy_phase, att(cy)) & cy.heard_mask;
+  // The snare's and the cymbal's outputs are kept nowhere: a silent one is not computed.
+  if (sd.heard_mask) sum += opl_operator_output(t, sd.wave, sd_phase, att(sd));
+  if (cy.heard_mask) sum += opl_operator_output(t, cy.wave, cy_phase, att(cy));
   // Rhythm outputs count twice in the mix.
   return sum * 2;
 }
@@ -173,8 +174,15 @@ void Ym3812::advance_quiet_channel(Channel& c, size_t n) {
   auto sign = [&m](uint32_t phase, int32_t fb) {
     return -static_cast<int32_t>(m.wave[((phase >> 9) + fb) & 0x3FF] >> 15);
   };
-  if (c.fb_mask && m.wave == opl_tables().wave[0]) {
-    // Feedback of a -1 can move the phase across the sign change: step the outputs one by one.
+  uint32_t before_last = (m.phase + static_cast<uint32_t>(n - 1) * m.inc) & 0x7FFFF;
+  uint32_t last = (before_last + m.inc) & 0x7FFFF;
+  // Feedback of -1 moves the phase back by one, which changes the sign only on a sign change
+  // (wave phase 0 or 0x200): unless one of the last two samples sits there, the last two outputs
+  // are the signs of their phases.
+  auto on_sign_change = [](uint32_t phase) { return ((phase >> 9) & 0x1FF) == 0; };
+  if (c.fb_mask && m.wave == opl_tables().wave[0] && n >= 2 &&
+      (on_sign_change(before_last) || on_sign_change(last))) {
+    // Step the outputs one by one.
     for (size_t k = 0; k < n; k++) {
       m.phase = (m.phase + m.inc) & 0x7FFFF;
       int32_t o = sign(m.phase, ((m.out + m.prev_out) >> c.fb_shift) & c.fb_mask);
@@ -183,9 +191,14 @@ void Ym3812::advance_quiet_channel(Channel& c, size_t n) {
     }
     return;
   }
-  // Without feedback the last two outputs follow from the last two phases.
-  uint32_t before_last = (m.phase + static_cast<uint32_t>(n - 1) * m.inc) & 0x7FFFF;
-  m.phase = (before_last + m.inc) & 0x7FFFF;
+  if (c.fb_mask && m.wave == opl_tables().wave[0] && n == 1) {
+    m.phase = last;
+    int32_t o = sign(m.phase, ((m.out + m.prev_out) >> c.fb_shift) & c.fb_mask);
+    m.prev_out = m.out;
+    m.out = o;
+    return;
+  }
+  m.phase = last;
   m.prev_out = n >= 2 ? sign(before_last, 0) : m.out;
   m.out = sign(m.phase, 0);
 }
@@ -261,18 +274,23 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
       return (co & car.heard_mask) + (mo & c.add_mask & m.heard_mask);
     };
     if (!rhythm_) {
-      for (size_t k = 0; k < run; k++, s++) {
-        int32_t mix = 0;
-        for (int ch = 0; ch < 3; ch++)
-          if (!(quiet >> ch & 1)) mix += channel(ch_[ch], std::true_type{});
-        for (int ch = 3; ch < 9; ch++)
-          if (!(quiet >> ch & 1)) mix += channel(ch_[ch], std::false_type{});
-        if (levels_pending_) take_pending_levels();
-        if (!(s & 1)) envelope_clock();
-        else if (half_steps_due_) take_half_steps();
-        if (out) out[i + k] = dac(melodic_held_);
-        melodic_held_ = mix;
-      }
+      // With every channel sounding, the plain loop (no test per channel).
+      auto melodic_sample = [&](auto some_quiet) {
+        for (size_t k = 0; k < run; k++, s++) {
+          int32_t mix = 0;
+          for (int ch = 0; ch < 3; ch++)
+            if (!decltype(some_quiet)::value || !(quiet >> ch & 1)) mix += channel(ch_[ch], std::true_type{});
+          for (int ch = 3; ch < 9; ch++)
+            if (!decltype(some_quiet)::value || !(quiet >> ch & 1)) mix += channel(ch_[ch], std::false_type{});
+          if (levels_pending_) take_pending_levels();
+          if (!(s & 1)) idle_or_envelope_clock();
+          else if (half_steps_due_) take_half_steps();
+          if (out) out[i + k] = dac(melodic_held_);
+          melodic_held_ = mix;
+        }
+      };
+      if (quiet) melodic_sample(std::true_type{});
+      else melodic_sample(std::false_type{});
       noise_steps_ += run;  // the noise only matters in rhythm mode: jumped on when it starts
     } else {
       for (size_t k = 0; k < run; k++, s++) {
@@ -292,7 +310,7 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
         mix += rhythm_sample(hh_before, cy_before);
         noise_ = noise_sample_step(noise_);
         if (levels_pending_) take_pending_levels();
-        if (!(s & 1)) envelope_clock();
+        if (!(s & 1)) idle_or_envelope_clock();
         else if (half_steps_due_) take_half_steps();
         if (out) out[i + k] = dac(mix);
       }
