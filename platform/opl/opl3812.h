@@ -121,6 +121,10 @@ class Ym3812 {
   // is silent this takes O(log samples) time; otherwise it renders the samples.
   void advance_silent(uint64_t samples);
 
+  // Whether the sample loop may run on the vector unit where the processor has one (the
+  // default); with false every chip uses the plain loop, for comparing the two.
+  static void allow_vector_loop(bool allowed);
+
  private:
   enum EgState : uint8_t { kAttack, kDecay, kSustain, kRelease };
 
@@ -206,6 +210,11 @@ class Ym3812 {
     return o.heard_mask == 0 && !o.level_pending && (o.state != kAttack || o.rate[kAttack] == 0);
   }
   void advance_quiet_channel(Channel& c, size_t n);
+  // The melodic loop of a run outside rhythm mode on the vector unit, where the processor has
+  // one (x86-64 with AVX2).
+  static bool avx2_available();
+  static bool vector_loop_allowed_;  // see allow_vector_loop
+  void melodic_run_avx2(int16_t* out, size_t run, uint64_t& s);
   int32_t rhythm_sample(uint32_t hh_phase_before, uint32_t cy_phase_before);
   void catch_up_noise();
   void refresh_vibrato();
