@@ -1,12 +1,6 @@
 // The mixer: chip and speaker rendered on one sample grid and sent to the chosen output.
 #include "platform/audio/audio.h"
 
-// The web build has no SDL: its page plays a memory capture (platform/host/host_web.cpp).
-#if !PC_WEB_HOST
-#include <SDL.h>
-#include <dlfcn.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -17,6 +11,7 @@
 #include <mutex>
 
 #include "platform/files/file_writer.h"
+#include "platform/host/host_audio.h"
 #include "platform/opl/fm_card.h"
 #include "platform/machine/machine.h"
 #include "platform/audio/speaker.h"
@@ -56,11 +51,8 @@ uint64_t wav_frames = 0;
 std::vector<int16_t> memory;
 // The latest samples written to a file or memory, for audio_recent_peak.
 std::vector<int16_t> recent;
-// The open host device (0 when none) and whether this module started SDL's audio.
-#if !PC_WEB_HOST
-SDL_AudioDeviceID device = 0;
-bool sdl_audio_started = false;
-#endif
+// The host's device is open.
+bool device_open = false;
 // Machine time from which a capture has a block to render or the limit is to be reported
 // (never while there is neither).
 std::atomic<uint64_t> capture_due{UINT64_MAX};
@@ -158,15 +150,12 @@ void render_capture(uint64_t until) {
   }
 }
 
-#if !PC_WEB_HOST
-// The device's callback, on the host's audio thread: renders the stretch that lies
+// What the device plays next, on the host's audio thread: renders the stretch that lies
 // kDeviceLag samples behind the machine's clock, keeping the stream continuous.
-void device_callback(void*, Uint8* stream, int len) {
-  int16_t* out = reinterpret_cast<int16_t*>(stream);
-  const size_t n = size_t(len) / 2;
+void device_fill(int16_t* out, size_t n) {
   std::lock_guard<std::recursive_mutex> g(lock);
   if (sink != AudioSink::Device) {
-    std::memset(stream, 0, size_t(len));
+    std::memset(out, 0, n * 2);
     return;
   }
   const uint64_t now = audio_sample_at(machine_cycles());
@@ -176,7 +165,7 @@ void device_callback(void*, Uint8* stream, int len) {
     // Far ahead of the clock (it was set back): silence until it has caught up, since what
     // was rendered cannot be taken back.
     ++stats.jumps;
-    std::memset(stream, 0, size_t(len));
+    std::memset(out, 0, n * 2);
     return;
   }
   if (off > kDeviceJump) {
@@ -192,7 +181,7 @@ void device_callback(void*, Uint8* stream, int len) {
     // The stretch would reach past the clock (the device fills its buffers in a burst when it
     // starts): silence, so that nothing is played before it has happened.
     ++stats.waits;
-    std::memset(stream, 0, size_t(len));
+    std::memset(out, 0, n * 2);
     return;
   }
   device_drift += (double(off) - device_drift) / 16;
@@ -231,29 +220,6 @@ void device_callback(void*, Uint8* stream, int len) {
   stats.lag_mean = lag_sum / double(stats.callbacks);
 }
 
-// The ALSA library reports to standard error every step of a failed search for a sound card;
-// on a host without one the program runs on silently, so those reports are kept quiet. SDL
-// loads the library itself; its error handler is one for the whole process.
-void quiet_alsa(const char*, int, const char*, int, const char*, ...) {}
-void silence_alsa_reports() {
-  static void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
-  if (!lib) return;
-  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-  using SetHandler = int (*)(Handler);
-  if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(quiet_alsa);
-}
-
-void close_device() {
-  if (device) {
-    SDL_CloseAudioDevice(device);
-    device = 0;
-  }
-  if (sdl_audio_started) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    sdl_audio_started = false;
-  }
-}
-#endif
 
 // Starts a capture or the device: the grid position begins at the machine's current time.
 void begin(AudioSink to) {
@@ -271,61 +237,26 @@ uint64_t audio_sample_at(uint64_t cycles) {
   return (cycles + kAudioCyclesPerSample - 1) / kAudioCyclesPerSample;
 }
 
-#if PC_WEB_HOST
-bool audio_open_device() {
-  audio_close();
-  return false;
-}
-#else
-// Opens SDL's audio with the driver SDL picks, or with the named one; returns the device.
-static SDL_AudioDeviceID open_sdl_device(const char* driver, SDL_AudioSpec* have) {
-  if (!SDL_WasInit(SDL_INIT_AUDIO)) {
-    if (driver) SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
-    const int failed = SDL_InitSubSystem(SDL_INIT_AUDIO);
-    if (driver) SDL_SetHint(SDL_HINT_AUDIODRIVER, "");
-    if (failed) return 0;
-    sdl_audio_started = true;
-  } else if (driver) {
-    return 0;  // audio was started elsewhere with its own driver
-  }
-  SDL_AudioSpec want{};
-  want.freq = int(kAudioRate);
-  want.format = AUDIO_S16SYS;
-  want.channels = 1;
-  want.samples = kDeviceBuffer;
-  want.callback = device_callback;
-  // No changes allowed: SDL converts our stream to whatever the device takes.
-  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, have, 0);
-  if (!id) close_device();
-  return id;
-}
-
 bool audio_open_device() {
   audio_close();
   // The device's thread must stop before the process takes its state down.
   static const bool closes_at_exit = (std::atexit([] { audio_close(); }), true);
   (void)closes_at_exit;
-  silence_alsa_reports();
-  SDL_AudioSpec have{};
-  device = open_sdl_device(nullptr, &have);
-  const bool heard = device != 0;
-  // Without a sound card the sound goes to SDL's silent device, which takes it at the pace
-  // of the clock: the chip's queue of writes is played out as time goes instead of piling up.
-  if (!device) device = open_sdl_device("dummy", &have);
-  if (!device) return false;
+  const HostAudioDevice opened = host_audio_open(kAudioRate, kDeviceBuffer, device_fill);
+  if (!opened.open) return false;
+  device_open = true;
   {
     std::lock_guard<std::recursive_mutex> g(lock);
     stats = AudioDeviceStats{};
-    stats.buffer_samples = have.samples;
+    stats.buffer_samples = opened.buffer_samples;
     device_drift = 0;
     lag_sum = 0;
     begin(AudioSink::Device);
     next_sample = next_sample > kDeviceLag ? next_sample - kDeviceLag : 0;
   }
-  SDL_PauseAudioDevice(device, 0);
-  return heard;
+  host_audio_run(true);
+  return opened.heard;
 }
-#endif
 
 bool audio_open_wav(const std::string& path, int* error) {
   audio_close();
@@ -355,15 +286,14 @@ void audio_open_memory() {
 bool audio_close(int* error) {
   bool ok = true;
   if (error) *error = 0;
-#if !PC_WEB_HOST
-  if (device) {
+  if (device_open) {
     {
       std::lock_guard<std::recursive_mutex> g(lock);
       sink = AudioSink::None;
     }
-    close_device();
+    host_audio_close();
+    device_open = false;
   }
-#endif
   std::lock_guard<std::recursive_mutex> g(lock);
   if (sink == AudioSink::Wav || sink == AudioSink::Memory) {
     render_capture(audio_sample_at(machine_cycles()));

@@ -11,15 +11,6 @@
 // routines are done in microseconds and take the lead back, so a tick costs one wake-up.
 #include "platform/machine/machine.h"
 
-#if !PC_WEB_HOST
-#include <poll.h>
-#include <pthread.h>
-#include <sched.h>
-#include <sys/eventfd.h>
-#include <sys/prctl.h>
-#include <sys/timerfd.h>
-#include <unistd.h>
-#endif
 
 #include <algorithm>
 #include <atomic>
@@ -35,6 +26,7 @@
 #include "platform/opl/fm_card.h"
 #include "platform/graphics/graphics.h"
 #include "platform/host/host.h"
+#include "platform/host/host_clock.h"
 #include "platform/machine/machine_parts.h"
 #include "platform/machine/ports.h"
 #include "platform/audio/speaker.h"
@@ -82,11 +74,10 @@ static thread_local bool leading = false;
 // This timer thread is returning from a handler it ran as the leader: the interrupt flag it
 // restores then hands nothing on (it goes on leading unless another thread took the lead).
 static thread_local bool leaving_handler = false;
-// The kernel timer the standing-by threads wait on (set while the lead is vacant, for the next
-// tick, or for now when a tick is already waiting), and the event that ends their wait for a
-// stop. -1 where there are none (a page): the threads are then woken at every hand-over.
-static int standby_timer = -1;
-static int standby_stop = -1;
+// The host's standby wake-up is in use: the standing-by threads wait on it (set while the lead
+// is vacant, for the next tick, or for now when a tick is already waiting). Where the host has
+// none (a page) the threads are woken at every hand-over instead.
+static bool standby = false;
 // The thread that reset the machine: the program's own, the only one that serves the host.
 static std::atomic<std::thread::id> program_thread;
 // How often at most a real-time wait serves the host for its own sake, how soon after the
@@ -244,21 +235,10 @@ static void timer_thread_body();
 // Sets the standby timer while the lead is vacant (called with pic_mutex held): for the next
 // tick, or for now when a requested tick can be taken at once; disarms it otherwise.
 static void set_standby_timer() {
-#if !PC_WEB_HOST
-  if (standby_timer < 0) return;
-  itimerspec when{};
-  if (!have_leader) {
-    if (irq_requested && !irq_in_service) {
-      when.it_value.tv_nsec = 1;  // long past: fires at once
-    } else {
-      auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(real_time_of(next_tick).time_since_epoch()).count();
-      if (ns <= 0) ns = 1;
-      when.it_value.tv_sec = ns / 1000000000;
-      when.it_value.tv_nsec = ns % 1000000000;
-    }
-  }
-  timerfd_settime(standby_timer, TFD_TIMER_ABSTIME, &when, nullptr);
-#endif
+  if (!standby) return;
+  if (have_leader) host_standby_disarm();
+  else if (irq_requested && !irq_in_service) host_standby_arm_now();
+  else host_standby_arm_at(real_time_of(next_tick));
 }
 
 // Makes sure a thread will take the lead (called with pic_mutex held).
@@ -268,38 +248,24 @@ static void hand_over_leadership(std::unique_lock<std::mutex>&) {
     timer_threads.emplace_back(timer_thread_body);
     return;  // it takes the lead as it starts
   }
-  if (standby_timer >= 0) set_standby_timer();
+  if (standby) set_standby_timer();
   else pic_wake.notify_all();
 }
 
 // A follower's wait until the lead may be vacant and due (called with pic_mutex held, which is
 // released meanwhile): on the standby timer where there is one, else on pic_wake.
 static void wait_as_follower(std::unique_lock<std::mutex>& lock) {
-#if !PC_WEB_HOST
-  if (standby_timer >= 0) {
+  if (standby) {
     lock.unlock();
-    pollfd fds[2] = {{standby_timer, POLLIN, 0}, {standby_stop, POLLIN, 0}};
-    poll(fds, 2, -1);
-    if (fds[0].revents & POLLIN) {
-      uint64_t expirations;
-      (void)!read(standby_timer, &expirations, sizeof expirations);  // another may have read it
-    }
+    host_standby_wait();
     lock.lock();
     return;
   }
-#endif
   pic_wake.wait(lock);
 }
 
 static void timer_thread_body() {
-#if !PC_WEB_HOST  // a page has no threads: it runs in virtual time only
-  prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);  // wake on the deadline, not up to 50 us after it
-  // Like the PC's interrupt line, the ticks come before ordinary work where the host allows a
-  // real-time priority (a low one); elsewhere they run at the normal priority.
-  sched_param param{};
-  param.sched_priority = 10;
-  pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-#endif
+  host_clock_thread_setup();
   std::unique_lock lock(pic_mutex);
   while (!timer_stop) {
     if (!have_leader) {
@@ -339,19 +305,7 @@ static void timer_thread_body() {
 }
 
 static void start_timer_threads() {
-#if !PC_WEB_HOST
-  if (standby_timer < 0) standby_timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-  if (standby_stop < 0) standby_stop = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (standby_timer < 0 || standby_stop < 0) {
-    // Without them the followers are woken at every hand-over instead.
-    if (standby_timer >= 0) close(standby_timer);
-    if (standby_stop >= 0) close(standby_stop);
-    standby_timer = standby_stop = -1;
-  } else {
-    uint64_t count;
-    (void)!read(standby_stop, &count, sizeof count);  // the last stop's event
-  }
-#endif
+  standby = host_standby_begin();
   std::lock_guard lock(pic_mutex);
   timer_stop = false;
   have_leader = false;
@@ -366,11 +320,7 @@ void machine_stop() {
     std::lock_guard lock(pic_mutex);
     timer_stop = true;
     pic_wake.notify_all();
-#if !PC_WEB_HOST
-    // Left set until the next start, so every follower's wait ends.
-    const uint64_t one = 1;
-    if (standby_stop >= 0) (void)!write(standby_stop, &one, sizeof one);
-#endif
+    if (standby) host_standby_end();
   }
   // Threads may still be added by a handler finishing; join until none is left.
   for (;;) {
@@ -466,6 +416,7 @@ void machine_block_for_input() {
     host_serve_close();
     return;
   }
+  host().program_waits_for_key();
   uint64_t next = host().next_input_cycles();
   uint64_t now = machine_cycles();
   if (next == UINT64_MAX) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace pc {
@@ -283,5 +284,12 @@ class Ym3812 {
 // its turn, see Ym3812::write). A cut final record is ignored. Returns false (and renders
 // nothing) if the stream has no divisor.
 bool opl_render_stream(const uint8_t* data, size_t size, double write_us, std::vector<int16_t>* out);
+
+// The same render handed out a block at a time (at most kOplStreamBlock samples each), so that
+// a long stream needs no more memory than a block: sink takes each block in order and returns
+// false to stop the render there.
+constexpr size_t kOplStreamBlock = 65536;
+bool opl_render_stream(const uint8_t* data, size_t size, double write_us,
+                       const std::function<bool(const int16_t* samples, size_t count)>& sink);
 
 }  // namespace pc

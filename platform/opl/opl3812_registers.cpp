@@ -54,7 +54,7 @@ struct Field {
 };
 
 constexpr Field kWse{0x01, 5, 1};
-constexpr Field kCsm{0x08, 7, 1};
+[[maybe_unused]] constexpr Field kCsm{0x08, 7, 1};
 constexpr Field kNts{0x08, 6, 1};
 constexpr Field kAm{0x20, 7, 1};
 constexpr Field kVib{0x20, 6, 1};
@@ -71,7 +71,7 @@ constexpr Field kFnumLo{0xA0, 0, 8};
 constexpr Field kKon{0xB0, 5, 1};
 constexpr Field kBlock{0xB0, 2, 3};
 constexpr Field kFnumHi{0xB0, 0, 2};
-constexpr Field kDam{0xBD, 7, 1};
+[[maybe_unused]] constexpr Field kDam{0xBD, 7, 1};
 constexpr Field kDvb{0xBD, 6, 1};
 constexpr Field kRhy{0xBD, 5, 1};
 constexpr Field kDrums{0xBD, 0, 5};
