@@ -5,6 +5,10 @@
 // exponential ROM turns the sum back into a 13-bit magnitude; the negative half of a wave is the
 // bitwise complement of the magnitude. An operator whose envelope is fully off adds nothing to
 // the mix (the die mutes it), though as a modulator its negative half still gives -1.
+//
+// Samples are made in runs over which the LFOs stand still. A channel silent through a run is
+// not computed sample by sample; outside rhythm mode, on a processor with AVX2, the melodic
+// channels go side by side in the lanes of a vector. Every way gives the same samples.
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
