@@ -8,6 +8,7 @@
 #include <iterator>
 #include <vector>
 
+#include "bench/shared_data.h"
 #include "platform/opl/fm_card.h"
 #include "platform/opl/opl3812.h"
 
@@ -20,8 +21,11 @@ double cpu_seconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// The reference streams: opl-ref/streams in the shared folder.
+std::string stream_path(const char* name) { return bench::shared_dir() + "/opl-ref/streams/" + name; }
+
 std::vector<uint8_t> load_stream(const char* name) {
-  std::string path = std::string(OPL_REF_DIR) + "/streams/" + name;
+  const std::string path = stream_path(name);
   std::ifstream f(path, std::ios::binary);
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
@@ -29,7 +33,7 @@ std::vector<uint8_t> load_stream(const char* name) {
 void BM_RenderLong60(benchmark::State& state) {
   std::vector<uint8_t> stream = load_stream("long60.bin");
   if (stream.size() < 2) {
-    state.SkipWithError("long60.bin not found");
+    state.SkipWithError((stream_path("long60.bin") + " not found (give the shared folder with --shared-dir=DIR or VOQ_SHARED_DIR)").c_str());
     return;
   }
   std::vector<int16_t> out;
@@ -124,4 +128,11 @@ BENCHMARK(BM_CardStatusReads);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  bench::take_shared_dir_flag(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
