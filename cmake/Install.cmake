@@ -13,12 +13,18 @@ set(packaging_out ${CMAKE_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${packaging_out}/man ${packaging_out}/doc)
 
 # The changelog's newest entry must be the project's version: the version is set in one place
-# (the top CMakeLists.txt) and the changelog has to follow it.
-file(STRINGS ${packaging_src}/changelog changelog_head LIMIT_COUNT 1)
-if(NOT changelog_head MATCHES "^voqbrush \\(${PROJECT_VERSION}\\) ")
-  message(FATAL_ERROR "packaging/changelog begins with '${changelog_head}': its newest entry must be "
-                      "version ${PROJECT_VERSION}, the project's")
+# (the top CMakeLists.txt) and the changelog has to follow it. Its date is the date of the
+# manual pages, so that a build of the same sources makes the same pages.
+find_program(DPKG_PARSECHANGELOG dpkg-parsechangelog REQUIRED)
+execute_process(COMMAND ${DPKG_PARSECHANGELOG} -l ${packaging_src}/changelog -S Version
+                OUTPUT_VARIABLE changelog_version OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${DPKG_PARSECHANGELOG} -l ${packaging_src}/changelog -S Timestamp
+                OUTPUT_VARIABLE changelog_time OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+if(NOT changelog_version STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "packaging/changelog's newest entry is version ${changelog_version}: it must be "
+                      "${PROJECT_VERSION}, the project's")
 endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${packaging_src}/changelog)
 
 install(TARGETS voqbrush fmconv voqtool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -27,8 +33,8 @@ install(TARGETS voqbrush fmconv voqtool RUNTIME DESTINATION ${CMAKE_INSTALL_BIND
 # project's version is given. (Leak reports of a sanitizer build must not end up in a page.)
 find_program(HELP2MAN help2man REQUIRED)
 find_program(GZIP gzip REQUIRED)
-set(help2man ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 ${HELP2MAN} --no-info --no-discard-stderr
-    --section=1 --source=voqbrush --version-string=${PROJECT_VERSION})
+set(help2man ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 SOURCE_DATE_EPOCH=${changelog_time} ${HELP2MAN} --no-info --no-discard-stderr
+    --section=1 "--source=voqbrush ${PROJECT_VERSION}" --version-string=${PROJECT_VERSION})
 set(man_pages)
 foreach(program voqbrush fmconv voqtool)
   set(page ${packaging_out}/man/${program}.1)
@@ -49,7 +55,7 @@ foreach(program voqbrush fmconv voqtool)
     # fmconv's messages end their lines the DOS way, with a carriage return that roff refuses.
     COMMAND sed -i "s/\\r//g" ${page}
     COMMAND ${GZIP} -9nf ${page}
-    DEPENDS ${depends}
+    DEPENDS ${depends} ${packaging_src}/changelog
     COMMENT "Manual page of ${program}"
     VERBATIM)
   list(APPEND man_pages ${page}.gz)
@@ -121,20 +127,21 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME voqbrush)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "voqbrush developers")
-set(CPACK_PACKAGE_CONTACT "voqbrush developers <voqbrush@localhost>")
+set(CPACK_PACKAGE_CONTACT "voqbrush developers <voqbrush@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "paint program and tools for VOQ graphics-command files")
 # The summary line comes first in the control file; this is the text under it.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "voqbrush is a mouse-driven 16-colour paint program that records every operation
-as VOQ text, the command language of a bulletin-board graphics terminal. fmconv
-converts AdLib .MUS songs with .SND timbre banks into VOQ music files through an
-emulated YM3812 FM chip. voqtool renders VOQ files to PNG (many at once), makes
-thumbnails, traces, plays and converts them without a screen, and shows them in
-a window.")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "voqbrush is a mouse-driven 16-colour paint program that records every
+operation as VOQ text, the command language of a bulletin-board graphics
+terminal. fmconv converts AdLib .MUS songs with .SND timbre banks into VOQ
+music files through an emulated YM3812 FM chip. voqtool renders VOQ files
+to PNG (many at once), makes thumbnails, traces, plays and converts them
+without a screen, and shows them in a window.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils, hicolor-icon-theme")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS bash-completion)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

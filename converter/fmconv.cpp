@@ -84,18 +84,21 @@ static int read_answer(int readTerminal) {
 // ends with the register byte of the last record (the editor's player stops there). The file
 // replaces the old one only once every byte is written; 0, or the errno that stopped it.
 static int write_voq(const std::string& VOQ_fname, int mode, uint32_t* size) {
-  int error = 0;
-  pc::FileWrite* w = pc::file_write_begin(VOQ_fname, &error);
-  if (!w) return error;
-  VOQ_file = pc::file_write_stream(w);
   uint32_t count = t_ct;
   num_ct = count >= 2 ? count - 2 : 0;
+  char header[40];
+  const int header_size = std::snprintf(header, sizeof header, "I#N>%d,%u,%u,", mode, count / 1000, count % 1000);
+  // The whole size is known before the first byte: a write in place that cannot fit is refused.
+  int error = 0;
+  pc::FileWrite* w = pc::file_write_begin(VOQ_fname, &error, static_cast<long long>(header_size) + 2 + num_ct);
+  if (!w) return error;
+  VOQ_file = pc::file_write_stream(w);
   if (VOQ_file) {
-    int header = std::fprintf(VOQ_file, "I#N>%d,%u,%u,", mode, count / 1000, count % 1000);
+    std::fwrite(header, 1, static_cast<size_t>(header_size), VOQ_file);
     std::fputc(x_count & 0xFF, VOQ_file);
     std::fputc(x_count >> 8, VOQ_file);
     std::fwrite(VOQ_buffer, 1, num_ct, VOQ_file);
-    *size = static_cast<uint32_t>(header > 0 ? header : 0) + 2 + num_ct;
+    *size = static_cast<uint32_t>(header_size) + 2 + num_ct;
   }
   VOQ_file = nullptr;
   return pc::file_write_finish(w);

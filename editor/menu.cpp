@@ -31,6 +31,11 @@ constexpr int kMenuRowHeight = 14;
 constexpr int kMenuRows = 24;
 constexpr int kMenuColumnWidth = 213;
 
+// Runs once when the menu is first about to wait for a click (set_menu_ready_hook).
+static void (*menu_ready_hook)() = nullptr;
+
+void set_menu_ready_hook(void (*hook)()) { menu_ready_hook = hook; }
+
 void front_page() {
   pc::setactivepage(0);
   pc::setvisualpage(0);
@@ -76,6 +81,10 @@ int menu_selection(int x, int y) { return y / kMenuRowHeight + kMenuRows * (x / 
 
 // Waits for a left click on the menu and returns the item under it.
 static int menu_click() {
+  if (void (*ready)() = menu_ready_hook) {
+    menu_ready_hook = nullptr;
+    ready();
+  }
   // A press still held from the step before is not a click on the menu.
   wait_buttons_up();
   int button = 0, x = 0, y = 0;
@@ -95,7 +104,7 @@ static int menu_click() {
 // Waits for the confirming button after the menu click: returns the button word of the first
 // press, once every button is up again.
 static int confirm_button() {
-  int button = 1, x, y;
+  int button = kLeftButton, x, y;  // the menu's click, until its release is seen
   while (button == kLeftButton) get_status(&button, &x, &y);
   while (button == 0) get_status(&button, &x, &y);
   // The answer's press is released before the menu waits for its next click.

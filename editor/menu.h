@@ -8,6 +8,10 @@ namespace voqbrush {
 // Runs the menu until the user confirms "Quit".
 void do_menu();
 
+// Sets a function that runs once, when the menu is first about to wait for a click (the editor
+// is then reading the mouse and the keys): voqtool edit starts its script there. nullptr: none.
+void set_menu_ready_hook(void (*hook)());
+
 // What the menu does between the click that chose an item and the item: the screen cleared
 // (text home, solid lines), then the wait until the click is released.
 void clear_for_item();

@@ -4,14 +4,17 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "buffer/cmd_buffer.h"
 #include "platform/files/file_writer.h"
+#include "platform/host/host.h"
 
 namespace voqbrush {
 
@@ -82,16 +85,39 @@ std::string write_recovery_file() {
                  error == EEXIST ? "no free name" : std::strerror(error));
   }
   std::fprintf(stderr, "voqbrush: the unsaved commands are lost\n");
+  pc::host_note_failure();  // the editor then ends with status 1, however it ends
   return "";
 }
 
-void report_recovery_file() {
-  // The newest is the one with the highest number: the one to name.
-  std::string newest;
-  for (int k = 1; k < 10000 && name_taken(recovery_name(k)); ++k) newest = recovery_name(k);
-  if (newest.empty()) return;
-  std::fprintf(stderr, "voqbrush: %s holds commands recovered from an earlier session; open it with "
-                       "\"voqbrush %s\" or with Load\n", newest.c_str(), newest.c_str());
+// The number of a recovery file's name (1 for the first, then 2, 3, ...), 0 for any other name.
+static int recovery_number(const std::string& name) {
+  if (name == kRecoveryName) return 1;
+  const std::string head = "voqbrush-recovered-", tail = ".voq";
+  if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
+      name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+    return 0;
+  const std::string digits = name.substr(head.size(), name.size() - head.size() - tail.size());
+  if (digits.size() > 4 || digits[0] == '0' || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+  const int k = std::stoi(digits);
+  return k >= 2 ? k : 0;
+}
+
+void report_recovery_files(const char* opened) {
+  // Every recovery file there, in the order of their numbers (a number left free does not
+  // hide the ones after it), but not the one being opened.
+  std::vector<int> found;
+  std::error_code ec;
+  // A directory that cannot be read (or one removed meanwhile) ends the listing quietly.
+  for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
+    const int k = recovery_number(it->path().filename().string());
+    if (k > 0 && !(opened && pc::same_file(recovery_name(k), opened))) found.push_back(k);
+  }
+  std::sort(found.begin(), found.end());
+  for (int k : found) {
+    const std::string name = recovery_name(k);
+    std::fprintf(stderr, "voqbrush: %s holds commands recovered from an earlier session; open it with "
+                         "\"voqbrush %s\" or with Load\n", name.c_str(), name.c_str());
+  }
 }
 
 }  // namespace voqbrush

@@ -18,8 +18,8 @@ bool buffer_unsaved();
 // the same in $HOME, then in $TMPDIR (or /tmp). Returns the name written, or "" for none.
 std::string write_recovery_file();
 
-// At start: one line on standard error when a recovery file lies in the current directory,
-// saying how to open it.
-void report_recovery_file();
+// At start: one line on standard error for each recovery file in the current directory other
+// than `opened` (the file named on the command line, or null), saying how to open it.
+void report_recovery_files(const char* opened);
 
 }  // namespace voqbrush

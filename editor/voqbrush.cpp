@@ -156,7 +156,7 @@ void start_up(const char* file) {
     fail(1);
   }
   voq_mouse_ready();
-  report_recovery_file();
+  report_recovery_files(file);
   // A file named on the command line is loaded as "Load" loads it (the original ignored its
   // command line), with the same messages on the screen and on standard error.
   if (file && load_named_file(file)) note_buffer_in_file();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "converter/bank.h"
@@ -33,6 +34,12 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
+// Removes the scratch folder and what is in it.
+void remove_scratch() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path.substr(0, path.rfind('/')), ignored);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -41,6 +48,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* made = mkdtemp(templ);
   if (!made) made = mkdtemp(templ_tmp);
   if (!made) std::abort();
+  // The folder goes when the fuzzer ends by itself (its time or its runs used up); one that
+  // stopped on a finding keeps it beside the finding.
+  std::atexit(remove_scratch);
   path = std::string(made) + "/B.SND";
   return 0;
 }

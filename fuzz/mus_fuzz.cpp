@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "converter/fmconv.h"
@@ -42,6 +43,12 @@ void wait_for_next_call() {
   pc::machine_wait_cycles(ticks * pc::machine_timer_divisor());
 }
 
+// Removes the scratch folder and what is in it.
+void remove_scratch() {
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -50,6 +57,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* made = mkdtemp(templ);
   if (!made) made = mkdtemp(templ_tmp);
   if (!made) std::abort();
+  // The folder goes when the fuzzer ends by itself (its time or its runs used up); one that
+  // stopped on a finding keeps it beside the finding.
+  std::atexit(remove_scratch);
   dir = made;
   write_bank(dir + "/B.SND");
   // The converter's messages would drown the fuzzer's.

@@ -1,6 +1,8 @@
 #!/bin/sh
-# Scores our YM3812 against the die-model reference renders: every shared stream and every probe
-# is rendered with `voqtool oplrender` and compared by the reference folder's score.py.
+# Scores our YM3812 against the die-model reference renders: every shared stream, every probe and
+# the first 20 s of each song (the whole mix and its drums alone) are rendered with
+# `voqtool oplrender` and compared by the reference folder's score.py. Each line gives the lag
+# score.py aligned the two at: the whole mix, drums and melody alike, lines up at one lag.
 # usage: scripts/opl_score.sh [BUILD_DIR] [REF_DIR]
 # (defaults: build, and the shared/opl-ref folder beside the checkout or beside its parent)
 set -e
@@ -14,12 +16,14 @@ fi
 tool=$build/tools/voqtool
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-score() {  # name stream.bin reference.wav
-  "$tool" oplrender "$2" -o "$out/$1.wav"
-  /usr/bin/python3 "$ref/score.py" "$3" "$out/$1.wav" --json | /usr/bin/python3 -c '
+score() {  # name stream.bin reference.wav [oplrender options]
+  name=$1 stream=$2 reference=$3
+  shift 3
+  "$tool" oplrender "$stream" -o "$out/$name.wav" "$@"
+  /usr/bin/python3 "$ref/score.py" "$reference" "$out/$name.wav" --json | /usr/bin/python3 -c '
 import json, sys
 r = json.load(sys.stdin)
-print("%-12s gain %+.3f dB  spec_cos %.4f  lsd %.2f  env %.3f" % (sys.argv[1], r["gain_db"] or 0, r["spec_cos"], r["lsd_db"], r["env_db"]))' "$1"
+print("%-14s lag %+d  gain %+.3f dB  spec_cos %.4f  lsd %.2f  env %.3f  identical %5.1f %%" % (sys.argv[1], r["lag"], r["gain_db"] or 0, r["spec_cos"], r["lsd_db"], r["env_db"], r["exact_pct"]))' "$name"
 }
 for s in melody waves envelopes fnum rhythm; do
   score "$s" "$ref/streams/$s.bin" "$ref/ref/$s.wav"
@@ -27,4 +31,9 @@ done
 for p in "$ref"/probe/*.bin; do
   n=$(basename "$p" .bin)
   score "$n" "$p" "$ref/probe/$n.wav"
+done
+# The songs: the references hold their first 20 s.
+for song in "$ref"/songs/*.bin; do
+  n=$(basename "$song" .bin)
+  score "$n" "$song" "$ref/songs/$n.wav" --max-seconds 20 2>/dev/null
 done

@@ -7,6 +7,10 @@
 # usage: scripts/same_outputs.sh OLD_VOQTOOL NEW_VOQTOOL [SHARED_DIR]
 # (SHARED_DIR default: the shared folder beside the checkout or beside its parent)
 set -u
+if [ $# -lt 2 ] || [ ! -x "$1" ] || [ ! -x "$2" ]; then
+  echo "usage: scripts/same_outputs.sh OLD_VOQTOOL NEW_VOQTOOL [SHARED_DIR] (both built)" >&2
+  exit 2
+fi
 here=$(cd "$(dirname "$0")/.." && pwd)
 old=$(realpath "$1")
 new=$(realpath "$2")

@@ -18,13 +18,15 @@
 
 namespace voqtool {
 
-const char* const kBatchHelp =
-    "  --outdir DIR       with many files: write the outputs into DIR (made if missing), each\n"
-    "                     named after its input. Default: beside each input.\n"
-    "  -j N               with many files: render N files at once, each in a process of its\n"
-    "                     own. Default: one per core. A progress bar shows on a terminal; each\n"
-    "                     file that fails is reported with its name, the others are still done,\n"
-    "                     and the status is 1 if any failed.\n";
+std::string batch_help(bool outdir_needed) {
+  return std::string("  --outdir DIR       with many files: write the outputs into DIR (made if missing), each\n"
+                     "                     named after its input.") +
+         (outdir_needed ? " Needed with many files.\n" : " Default: beside each input.\n") +
+         "  -j N               with many files: do N files at once, each in a process of its own.\n"
+         "                     Default: one per core. A progress bar shows on a terminal; each\n"
+         "                     file that fails is reported with its name, the others are still\n"
+         "                     done, and the status is 1 if any failed.\n";
+}
 
 // The largest -j taken.
 constexpr int kMaxJobs = 1024;
@@ -63,9 +65,11 @@ bool split_args(const Args& args, std::initializer_list<const char*> value_optio
       continue;
     }
     split.options.push_back(a);
+    split.named.emplace_back(a, "");
     for (const char* o : value_options)
       if (a == o && has_value) {
         split.options.push_back(args[++i]);
+        split.named.back().second = args[i];
         break;
       }
   }
@@ -173,7 +177,9 @@ bool start(const BatchItem& item, size_t index, const std::vector<Running>& runn
 
 }  // namespace
 
-int run_batch(const char* command, const std::vector<BatchItem>& items, int jobs, int (*one)(const BatchItem&)) {
+// Runs the items, up to `jobs` at a time.
+static int run_batch(const char* command, const std::vector<BatchItem>& items, int jobs,
+                     int (*one)(const BatchItem&)) {
   Progress progress{isatty(STDERR_FILENO) == 1, items.size()};
   bool any_failed = false;
   auto fail = [&](const std::string& line) {
@@ -246,6 +252,20 @@ int run_batch(const char* command, const std::vector<BatchItem>& items, int jobs
   }
   if (progress.shown) std::fputs("\n", stderr);
   return any_failed ? 1 : 0;
+}
+
+int run_many(const char* command, const SplitArgs& split, const char* ext, int (*one)(const BatchItem&)) {
+  if (!split.outdir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(split.outdir, ec);
+    if (ec) {
+      std::fprintf(stderr, "voqtool %s: cannot make %s: %s\n", command, split.outdir.c_str(), ec.message().c_str());
+      return 1;
+    }
+  }
+  std::vector<BatchItem> items;
+  for (const std::string& f : split.files) items.push_back({f, batch_output(f, split.outdir, ext), split.options});
+  return run_batch(command, items, split.jobs ? split.jobs : default_jobs(), one);
 }
 
 }  // namespace voqtool

@@ -67,7 +67,8 @@ std::string help() {
          "                     may not be the song or the bank; an old file is replaced only once\n"
          "                     the new one is whole.\n"
          "  --mode 0|1         the answer to fmconv's prompt: 0 load only, 1 load and play (the N\n"
-         "                     command's first number). Default: 1.\n";
+         "                     command's first number). Default: 1.\n" +
+         std::string(kReplaceHelp);
 }
 
 const Registration reg({"convert", "SONG.MUS BANK.SND [-o FILE.VOQ] [--mode 0|1]: convert a song in virtual time",

@@ -216,7 +216,8 @@ std::string help() {
          "\n"
          "  -o FILE.png        write the sheet as a PNG instead of showing it. Default: shown in a\n"
          "                     window until a key is pressed or the window is closed (this needs\n"
-         "                     a display).\n";
+         "                     a display).\n" +
+         std::string(kReplaceHelp);
 }
 
 const Registration reg({"demo", "[-o FILE.png]: draw the graphics demonstration sheet", run, help});

@@ -1,7 +1,9 @@
 // voqtool edit: runs voqbrush's own start-up, menu and tools on the headless machine in
 // virtual time, with the mouse and the keyboard driven by a script of timed actions (the
 // actions are listed in edit_help below); the exit status is the editor's. Every action queues
-// its input at the virtual time the action before it ended, before the editor starts.
+// its input at the virtual time the action before it ended, from the moment the menu is first
+// up.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/menu.h"
 #include "editor/voqbrush.h"
 #include "platform/host/host.h"
 #include "platform/machine/keyboard.h"
@@ -32,9 +35,39 @@ constexpr const char* kUsage =
 // returns how long it lasts (in milliseconds).
 using Action = std::function<uint64_t(uint64_t at)>;
 
-// The console log file (null: none).
+// The console log file (null: none) and its name.
 FILE* console_log = nullptr;
-void log_console_byte(int c) { std::fputc(c & 0xFF, console_log); }
+std::string console_log_name;
+// A byte the console sent, into the log. A log that cannot be written (a full device) is said
+// once and given up; the session goes on and ends with status 1.
+void log_console_byte(int c) {
+  if (!console_log) return;
+  if (std::fputc(c & 0xFF, console_log) != EOF) return;
+  std::fprintf(stderr, "voqtool edit: cannot write %s: %s\n", console_log_name.c_str(), std::strerror(errno));
+  std::fclose(console_log);
+  console_log = nullptr;
+  pc::host_note_failure();
+}
+
+// The longest script line taken, in bytes: no action needs more, and a file that is no script
+// (a device that never ends a line) is caught at once.
+constexpr size_t kMaxLineBytes = 4096;
+
+// A script text as an error line quotes it: control bytes and bytes beyond ASCII as \xHH, so
+// that they cannot act on the terminal the error is read on.
+std::string quoted(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
 
 uint64_t cycles(uint64_t ms) { return pc::ms_cycles(ms); }
 
@@ -109,7 +142,7 @@ bool parse_text(const std::string& rest, std::string* out, std::string* why) {
         i += 2;
         break;
       }
-      default: *why = std::string("unknown escape \\") + e; return false;
+      default: *why = "unknown escape \\" + quoted(std::string(1, e)); return false;
     }
   }
   return true;
@@ -262,35 +295,71 @@ bool parse_line(const std::string& line, Action* action, std::string* why) {
       return uint64_t{0};
     };
   } else {
-    *why = "unknown action '" + verb + "'";
+    *why = "unknown action '" + quoted(verb) + "'";
     return false;
   }
   return true;
 }
 
-// Reads and checks the whole script before anything runs.
+// Reads and checks the whole script before anything runs. A script that cannot be read, or a
+// line that is malformed (or longer than kMaxLineBytes), is reported with status 2.
 bool read_script(const std::string& path, std::vector<Action>* actions, int* status) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "voqtool edit: cannot read %s\n", path.c_str());
-    *status = 1;
+  *status = 2;
+  auto cannot_read = [&](int error) {
+    std::fprintf(stderr, "voqtool edit: cannot read %s: %s\n", path.c_str(), std::strerror(error));
     return false;
+  };
+  FILE* in = std::fopen(path.c_str(), "rb");
+  if (!in) return cannot_read(errno);
+  struct stat st;
+  if (fstat(fileno(in), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(in);
+    return cannot_read(EISDIR);
   }
+  auto malformed = [&](int number, const std::string& why) {
+    std::fprintf(stderr, "voqtool edit: %s:%d: %s\n", path.c_str(), number, why.c_str());
+    std::fclose(in);
+    return false;
+  };
   std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
+  int number = 1;
+  for (bool more = true; more; ++number) {
+    line.clear();
+    int c;
+    while ((c = std::getc(in)) != EOF && c != '\n') {
+      if (line.size() == kMaxLineBytes)
+        return malformed(number, "the line is longer than " + std::to_string(kMaxLineBytes) + " bytes");
+      line += static_cast<char>(c);
+    }
+    if (c == EOF) {
+      if (std::ferror(in)) {
+        const int error = errno;
+        std::fclose(in);
+        return cannot_read(error);
+      }
+      more = false;
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos || line[start] == '#') continue;
     Action action;
     std::string why;
-    if (!parse_line(line.substr(start), &action, &why)) {
-      std::fprintf(stderr, "voqtool edit: %s:%d: %s\n", path.c_str(), number, why.c_str());
-      *status = 2;
-      return false;
-    }
+    if (!parse_line(line.substr(start), &action, &why)) return malformed(number, why);
     actions->push_back(std::move(action));
   }
+  std::fclose(in);
   return true;
+}
+
+// The script's actions, queued when the menu is first up.
+std::vector<Action> script_actions;
+
+// Queues every action of the script from now on, then the close 10 seconds after the last.
+void queue_script() {
+  uint64_t at = pc::machine_cycles();
+  for (const Action& action : script_actions) at += cycles(action(at));
+  // No session can hang: once the script is used up the window is closed.
+  pc::script_close(at + cycles(10000));
 }
 
 bool parse_adapter(const std::string& s, pc::Adapter* a) {
@@ -312,15 +381,17 @@ int run_edit(const Args& args) {
   pc::MachineConfig config;
   config.time = pc::TimeMode::Virtual;
   config.backend = pc::Backend::Headless;
+  bool options_end = false;  // after "--" the word is the script's name
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool has_value = i + 1 < args.size();
-    if (a == "--dir" && has_value) dir = args[++i];
+    if ((options_end || (!a.empty() && a[0] != '-')) && script.empty() && !a.empty()) script = a;
+    else if (a == "--" && !options_end) options_end = true;
+    else if (a == "--dir" && has_value) dir = args[++i];
     else if (a == "--adapter" && has_value && parse_adapter(args[i + 1], &config.adapter)) ++i;
     else if (a == "--no-fm") config.fm_card = false;
     else if (a == "--no-mouse") config.mouse = false;
     else if (a == "--console-log" && has_value) log_path = args[++i];
-    else if (script.empty() && !a.empty() && a[0] != '-') script = a;
     else {
       std::fputs(kUsage, stderr);
       return 2;
@@ -335,8 +406,9 @@ int run_edit(const Args& args) {
   if (!read_script(script, &actions, &status)) return status;
   if (!log_path.empty()) {
     console_log = std::fopen(log_path.c_str(), "wb");
+    console_log_name = log_path;
     if (!console_log) {
-      std::fprintf(stderr, "voqtool edit: cannot write %s\n", log_path.c_str());
+      std::fprintf(stderr, "voqtool edit: cannot write %s: %s\n", log_path.c_str(), std::strerror(errno));
       return 1;
     }
     // Every byte reaches the file even when the editor ends the process.
@@ -348,10 +420,11 @@ int run_edit(const Args& args) {
   }
   pc::machine_reset(config);
   if (console_log) pc::console_set_tap(log_console_byte);
-  uint64_t at = pc::machine_cycles();
-  for (const Action& action : actions) at += cycles(action(at));
-  // No session can hang: once the script is used up the window is closed.
-  pc::script_close(at + cycles(10000));
+  // The script starts when the menu is first up: before that the editor reads neither the
+  // mouse nor the keys, and a click would be lost. An editor that ends before its menu (no
+  // mouse, no graphics) ends the session with it.
+  script_actions = std::move(actions);
+  voqbrush::set_menu_ready_hook(queue_script);
   voqbrush::voqbrush_main(nullptr);
 }
 
@@ -364,8 +437,8 @@ std::string edit_help() {
          "  --console-log FILE  every byte the editor sends to the console, raw\n"
          "\n"
          "SCRIPT: one action a line; '#' starts a comment (after a blank, and not in type and key\n"
-         "lines); blank lines are skipped. Each action starts when the one before has ended\n"
-         "(times in virtual milliseconds from the start):\n"
+         "lines); blank lines are skipped. The first action starts when the menu is first up, each\n"
+         "other one when the one before has ended (times in virtual milliseconds):\n"
          "  move X Y            pointer to (X, Y) in pixels of the current mode; then 200 ms\n"
          "  down B, up B        press or release B: left, right, middle or both; then 100 ms\n"
          "  click X Y [B]       move; 100 ms; down B; 100 ms; up B; 300 ms (B: left)\n"

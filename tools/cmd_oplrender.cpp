@@ -1,9 +1,12 @@
 // voqtool oplrender: a raw register stream rendered through our YM3812 to a 16-bit WAV file.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,9 +23,14 @@ namespace {
 constexpr double kMaxWriteUs = 10000;
 // The default limit of the rendered length, in seconds.
 constexpr long kDefaultMaxSeconds = 3600;
-constexpr long kMaxSeconds = 1000000;
+// The longest render taken: what a WAV file's 32-bit sizes can hold, in whole thousands.
+constexpr long kMaxSeconds = 43000;
 // The PIT's input clock: a wait record's ticks are divisor / kPitHz seconds each.
 constexpr double kPitHz = 1193180.0;
+
+// A WAV file's sizes are 32-bit: the data may have at most this many bytes (the RIFF size
+// counts 36 bytes of header besides them), about 43,193 s of 16-bit mono at the chip's rate.
+constexpr uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - 36;
 
 void put16(std::string& s, uint32_t v) {
   s += static_cast<char>(v & 0xFF);
@@ -33,10 +41,9 @@ void put32(std::string& s, uint32_t v) {
   put16(s, v >> 16);
 }
 
-// Writes mono 16-bit PCM as a RIFF WAVE file through the file writer; 0 or the errno.
-int write_wav(const std::string& path, const std::vector<int16_t>& samples, uint32_t rate) {
+// The 44-byte header of mono 16-bit PCM with data_bytes of samples.
+std::string wav_header(uint32_t data_bytes, uint32_t rate) {
   std::string h = "RIFF";
-  uint32_t data_bytes = static_cast<uint32_t>(samples.size() * 2);
   put32(h, 36 + data_bytes);
   h += "WAVEfmt ";
   put32(h, 16);
@@ -48,24 +55,41 @@ int write_wav(const std::string& path, const std::vector<int16_t>& samples, uint
   put16(h, 16);        // bits per sample
   h += "data";
   put32(h, data_bytes);
+  return h;
+}
+
+// Renders the stream straight into a WAV file through the file writer, a block at a time (the
+// header's sizes are written last, once they are known); 0 or the errno that stopped it.
+// False in *is_stream when the bytes are no register stream (nothing is then written).
+int render_wav(const std::string& path, const std::vector<uint8_t>& bytes, double write_us, bool* is_stream) {
+  *is_stream = bytes.size() >= 2;
+  if (!*is_stream) return 0;
   int error = 0;
   pc::FileWrite* w = pc::file_write_begin(path, &error);
   if (!w) return error;
   FILE* f = pc::file_write_stream(w);
-  if (f) {
-    std::fwrite(h.data(), 1, h.size(), f);
-    // Little-endian samples, a block at a time.
-    std::vector<uint8_t> block;
-    for (size_t i = 0; i < samples.size(); i += 65536) {
-      size_t n = std::min<size_t>(65536, samples.size() - i);
-      block.resize(2 * n);
-      for (size_t k = 0; k < n; ++k) {
-        block[2 * k] = static_cast<uint8_t>(samples[i + k] & 0xFF);
-        block[2 * k + 1] = static_cast<uint8_t>((static_cast<uint16_t>(samples[i + k]) >> 8) & 0xFF);
-      }
-      std::fwrite(block.data(), 1, block.size(), f);
-    }
+  if (!f) {
+    error = errno ? errno : EIO;
+    pc::file_write_abandon(w);
+    return error;
   }
+  std::fwrite(wav_header(0, pc::kOplSampleRate).data(), 1, 44, f);
+  uint64_t data_bytes = 0;
+  std::vector<uint8_t> block;
+  pc::opl_render_stream(bytes.data(), bytes.size(), write_us, [&](const int16_t* samples, size_t n) {
+    // The limit of --max-seconds keeps the render within what a WAV file can hold; the file
+    // stops there in any case.
+    n = static_cast<size_t>(std::min<uint64_t>(n, (kMaxWavDataBytes - data_bytes) / 2));
+    block.resize(2 * n);
+    for (size_t k = 0; k < n; ++k) {
+      block[2 * k] = static_cast<uint8_t>(samples[k] & 0xFF);
+      block[2 * k + 1] = static_cast<uint8_t>((static_cast<uint16_t>(samples[k]) >> 8) & 0xFF);
+    }
+    data_bytes += block.size();
+    return std::fwrite(block.data(), 1, block.size(), f) == block.size() && data_bytes < kMaxWavDataBytes - 1;
+  });
+  if (std::fseek(f, 0, SEEK_SET) == 0)
+    std::fwrite(wav_header(static_cast<uint32_t>(data_bytes), pc::kOplSampleRate).data(), 1, 44, f);
   return pc::file_write_finish(w);
 }
 
@@ -117,7 +141,7 @@ bool parse_write_us(const std::string& s, double* us) {
 }
 
 bool parse_seconds(const std::string& s, long* seconds) {
-  if (s.empty() || s.size() > 7 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+  if (s.empty() || s.size() > 10 || s.find_first_not_of("0123456789") != std::string::npos) return false;
   long v = std::strtol(s.c_str(), nullptr, 10);
   if (v <= 0 || v > kMaxSeconds) return false;
   *seconds = v;
@@ -128,8 +152,14 @@ int run(const Args& args) {
   std::string input, output;
   double write_us = 30.2;
   long max_seconds = kDefaultMaxSeconds;
+  bool options_end = false;  // after "--" every word is a file name
   for (size_t i = 0; i < args.size(); i++) {
-    if (args[i] == "-o" && i + 1 < args.size()) {
+    if (options_end || (!args[i].empty() && args[i][0] != '-')) {
+      if (!input.empty()) return usage_error("oplrender");
+      input = args[i];
+    } else if (args[i] == "--") {
+      options_end = true;
+    } else if (args[i] == "-o" && i + 1 < args.size()) {
       output = args[++i];
     } else if (args[i] == "--write-us" && i + 1 < args.size()) {
       if (!parse_write_us(args[++i], &write_us)) {
@@ -139,12 +169,12 @@ int run(const Args& args) {
       }
     } else if (args[i] == "--max-seconds" && i + 1 < args.size()) {
       if (!parse_seconds(args[++i], &max_seconds)) {
-        std::fprintf(stderr, "voqtool oplrender: bad --max-seconds value '%s' (whole seconds from 1 to %ld)\n",
+        std::fprintf(stderr,
+                     "voqtool oplrender: bad --max-seconds value '%s' (whole seconds from 1 to %ld: a WAV file "
+                     "holds no more)\n",
                      args[i].c_str(), kMaxSeconds);
         return 2;
       }
-    } else if (input.empty() && !args[i].empty() && args[i][0] != '-') {
-      input = args[i];
     } else {
       return usage_error("oplrender");
     }
@@ -152,22 +182,32 @@ int run(const Args& args) {
   if (input.empty()) return usage_error("oplrender");
   if (output.empty()) output = output_name(input, ".wav");
 
-  long long size = pc::regular_file_size(input);
-  FILE* f = std::fopen(input.c_str(), "rb");
-  if (!f || size < 0) {
-    // What opens but is no regular file is a directory (or a device, which has no end).
-    int error = f ? EISDIR : errno;
-    if (f) std::fclose(f);
+  // Only a regular file is read: a device or a pipe may have no end (/dev/zero), and the
+  // stream is read whole before it is rendered.
+  struct stat st;
+  const int error = stat(input.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (error) {
     std::fprintf(stderr, "voqtool oplrender: cannot read %s: %s\n", input.c_str(), std::strerror(error));
+    return 1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    std::fprintf(stderr, "voqtool oplrender: cannot read %s: not a regular file (a device or a pipe)\n",
+                 input.c_str());
+    return 1;
+  }
+  const long long size = static_cast<long long>(st.st_size);
+  FILE* f = std::fopen(input.c_str(), "rb");
+  if (!f) {
+    std::fprintf(stderr, "voqtool oplrender: cannot read %s: %s\n", input.c_str(), std::strerror(errno));
     return 1;
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
   size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
-  bool read_error = std::ferror(f) != 0;
-  int error = errno;
+  const bool read_error = std::ferror(f) != 0;
+  const int read_errno = errno;
   std::fclose(f);
   if (read_error) {
-    std::fprintf(stderr, "voqtool oplrender: cannot read %s: %s\n", input.c_str(), std::strerror(error));
+    std::fprintf(stderr, "voqtool oplrender: cannot read %s: %s\n", input.c_str(), std::strerror(read_errno));
     return 1;
   }
   bytes.resize(got);
@@ -185,12 +225,13 @@ int run(const Args& args) {
   if (cut_at(bytes, write_us, max_seconds))
     std::fprintf(stderr, "voqtool oplrender: %s plays longer than %ld s; the WAV file holds its first %ld s\n",
                  input.c_str(), max_seconds, max_seconds);
-  std::vector<int16_t> samples;
-  if (!pc::opl_render_stream(bytes.data(), bytes.size(), write_us, &samples)) {
+  bool is_stream = true;
+  const int failure = render_wav(output, bytes, write_us, &is_stream);
+  if (!is_stream) {
     std::fprintf(stderr, "voqtool oplrender: %s is not a register stream\n", input.c_str());
     return 1;
   }
-  if (int failure = write_wav(output, samples, pc::kOplSampleRate)) {
+  if (failure) {
     std::fprintf(stderr, "voqtool oplrender: cannot write %s: %s\n", output.c_str(), std::strerror(failure));
     return 1;
   }
@@ -209,7 +250,9 @@ std::string help() {
          "  --write-us U       the bus time of one register write in microseconds, from 0 to 10000:\n"
          "                     the writes after a wait reach the chip U apart. Default: 30.2.\n"
          "  --max-seconds S    render at most the first S seconds (whole seconds, from 1 to\n"
-         "                     1000000), with a warning when the stream is cut. Default: 3600.\n";
+         "                     43000, about what a WAV file can hold), with a warning when the\n"
+         "                     stream is cut. Default: 3600.\n" +
+         std::string(kReplaceHelp);
 }
 
 const Registration registration({"oplrender",

@@ -26,7 +26,7 @@
 #include "tools/sound_end.h"
 #include "tools/subcommand.h"
 #include "voq/line_speed.h"
-#include "voq/reader.h"
+#include "voq/state.h"
 #include "voq/replay.h"
 #include "voq/session.h"
 #include "voq/state.h"
@@ -337,7 +337,8 @@ int run_record(const Args& args) {
   type_keys_and_enters(replay.keys);
   voqbrush::line_speed_set(baud);
   rec.progress = isatty(2);
-  rec.started = rec.last_progress = std::chrono::steady_clock::now();
+  rec.started = std::chrono::steady_clock::now();
+  rec.last_progress = rec.started - kProgressInterval;  // the line shows from the start
   pc::machine_set_time_watch(watch_time);
   voqbrush::display_file();
 

@@ -1,9 +1,7 @@
 // voqtool render: replays a VOQ file once, headless in virtual time, from the state the
 // editor's start-up leaves, and writes the visual page as a PNG file.
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "platform/graphics/graphics.h"
@@ -47,13 +45,10 @@ int render_one(const Args& args) {
   return write_picture();
 }
 
-// The options every file of a batch gets.
-Args batchOptions;
-
 int render_item(const BatchItem& item) {
   // A name that begins with '-' is given as ./NAME, so that it cannot pass for an option.
   Args args{item.input[0] == '-' ? "./" + item.input : item.input};
-  args.insert(args.end(), batchOptions.begin(), batchOptions.end());
+  args.insert(args.end(), item.options.begin(), item.options.end());
   args.insert(args.end(), {"-o", item.output});
   return render_one(args);
 }
@@ -63,21 +58,10 @@ int run_render(const Args& args) {
   if (!split_args(args, {"-o", "--keys", "--max-seconds"}, split)) return usage_error("render");
   if (split.files.size() <= 1 && !split.batch_given) return render_one(args);
   // Many files (or --outdir, -j): each is rendered in a process of its own.
-  for (const std::string& o : split.options)
-    if (o == "-o") return usage_error("render");
+  for (const auto& [name, value] : split.named)
+    if (name == "-o") return usage_error("render");
   if (split.files.empty()) return usage_error("render");
-  if (!split.outdir.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(split.outdir, ec);
-    if (ec) {
-      std::fprintf(stderr, "voqtool render: cannot make %s: %s\n", split.outdir.c_str(), ec.message().c_str());
-      return 1;
-    }
-  }
-  std::vector<BatchItem> items;
-  for (const std::string& f : split.files) items.push_back({f, batch_output(f, split.outdir, ".png")});
-  batchOptions = split.options;
-  return run_batch("render", items, split.jobs ? split.jobs : default_jobs(), render_item);
+  return run_many("render", split, ".png", render_item);
 }
 
 std::string help() {
@@ -87,7 +71,7 @@ std::string help() {
          "  --ega              a colour EGA with 256 KB instead of a VGA. Default: VGA.\n"
          "\n"
          "Many files: voqtool render A.voq B.voq ... [--outdir DIR] [-j N] writes A.png, B.png, ...\n" +
-         std::string(kBatchHelp) + "\n" + std::string(kReplayHelp);
+         batch_help(false) + "\n" + std::string(kReplayHelp) + kReplaceHelp;
 }
 
 const Registration reg({"render",

@@ -3,9 +3,7 @@
 // the .thumbnailer entry), or a square cut from its middle (the program's icons).
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "platform/graphics/display.h"
@@ -24,10 +22,16 @@ namespace {
 constexpr int kDefaultSize = 256;
 // The longest side taken.
 constexpr int kMaxSize = 4096;
+// The default limit of virtual time: a tenth of render's, since a file manager waits for the
+// thumbnail (drawing costs virtual time too, so the slowest files found stop within about a
+// fifth of a second); a picture that takes longer is shown as far as it got.
+constexpr long kThumbnailMaxSeconds = 60;
 
-// The PNG file the thumbnail goes to, its longer side and whether it is the square middle.
+// The PNG file the thumbnail goes to.
 std::string output;
+// The length of the thumbnail's longer side, in pixels.
 int size = kDefaultSize;
+// Whether the thumbnail is the square middle of the picture instead of all of it.
 bool square = false;
 
 // Writes the picture as it stands, scaled: at the end of the replay or where the limit stopped it.
@@ -67,6 +71,7 @@ int thumbnail_one(const std::string& file, const std::string& out, const Args& o
   Args args{as_file(file)};
   args.insert(args.end(), options.begin(), options.end());
   ReplayArgs replay;
+  replay.max_seconds = kThumbnailMaxSeconds;
   std::vector<std::pair<std::string, std::string>> given;
   if (!parse_replay_args(args, replay, {"--square"}, {"--size"}, given)) return usage_error("thumbnail");
   size = kDefaultSize;
@@ -82,10 +87,7 @@ int thumbnail_one(const std::string& file, const std::string& out, const Args& o
   return write_thumbnail();
 }
 
-// The options every file of a batch gets.
-Args batchOptions;
-
-int thumbnail_item(const BatchItem& item) { return thumbnail_one(item.input, item.output, batchOptions); }
+int thumbnail_item(const BatchItem& item) { return thumbnail_one(item.input, item.output, item.options); }
 
 int run_thumbnail(const Args& args) {
   SplitArgs split;
@@ -98,21 +100,18 @@ int run_thumbnail(const Args& args) {
   if (split.outdir.empty() || split.files.empty()) return usage_error("thumbnail");
   // The options are checked once, before any file is started.
   int checked_size = 0;
-  for (size_t i = 0; i + 1 < split.options.size(); ++i)
-    if (split.options[i] == "--size" && !parse_size(split.options[i + 1], &checked_size)) return usage_error("thumbnail");
-  std::error_code ec;
-  std::filesystem::create_directories(split.outdir, ec);
-  if (ec) {
-    std::fprintf(stderr, "voqtool thumbnail: cannot make %s: %s\n", split.outdir.c_str(), ec.message().c_str());
-    return 1;
-  }
-  std::vector<BatchItem> items;
-  for (const std::string& f : split.files) items.push_back({f, batch_output(f, split.outdir, ".png")});
-  batchOptions = split.options;
-  return run_batch("thumbnail", items, split.jobs ? split.jobs : default_jobs(), thumbnail_item);
+  for (const auto& [name, value] : split.named)
+    if (name == "--size" && !parse_size(value, &checked_size)) return usage_error("thumbnail");
+  return run_many("thumbnail", split, ".png", thumbnail_item);
 }
 
 std::string help() {
+  // The replay's help, with this command's own default limit.
+  std::string replay_help = kReplayHelp;
+  const std::string render_default = "Default: " + std::to_string(kDefaultMaxSeconds) + ".";
+  const size_t at = replay_help.find(render_default);
+  if (at != std::string::npos)
+    replay_help.replace(at, render_default.size(), "Default: " + std::to_string(kThumbnailMaxSeconds) + ".");
   return "  OUT.png            the PNG to write; an old file is replaced only once the new one is\n"
          "                     whole.\n"
          "  --size N           the length of the thumbnail's longer side in pixels, 1 to 4096; the\n"
@@ -123,7 +122,7 @@ std::string help() {
          "\n"
          "Many files: voqtool thumbnail A.voq B.voq ... --outdir DIR [-j N] writes DIR/A.png,\n"
          "DIR/B.png, ...\n" +
-         std::string(kBatchHelp) + "\n" + std::string(kReplayHelp);
+         batch_help(true) + "\n" + replay_help;
 }
 
 const Registration reg({"thumbnail",

@@ -21,10 +21,18 @@ int run_view(const Args& args) {
   std::string file;
   uint32_t baud = 0;
   bool ok = true;
+  bool options_end = false;  // after "--" the word is the file's name
   for (size_t i = 0; i < args.size() && ok; ++i) {
-    if (args[i] == "--baud" && i + 1 < args.size()) ok = parse_baud(args[++i], &baud);
-    else if (file.empty() && !args[i].empty() && args[i][0] != '-') file = args[i];
-    else ok = false;
+    if (options_end || (!args[i].empty() && args[i][0] != '-')) {
+      ok = file.empty();
+      file = args[i];
+    } else if (args[i] == "--") {
+      options_end = true;
+    } else if (args[i] == "--baud" && i + 1 < args.size()) {
+      ok = parse_baud(args[++i], &baud);
+    } else {
+      ok = false;
+    }
   }
   if (!ok || file.empty()) return usage_error("view");
   pc::MachineConfig config;

@@ -92,7 +92,7 @@ std::string help() {
          "After the replay the capture goes on until the music has ended and the last sound has\n"
          "died away (a tone left on sounds one more second, the chip at most ten).\n"
          "\n" +
-         std::string(kReplayHelp);
+         std::string(kReplayHelp) + kReplaceHelp;
 }
 
 const Registration reg({"wav",

@@ -130,6 +130,7 @@ struct MediaWriter::State {
   int64_t size = 0;          // bytes in the file
   AVFormatContext* format = nullptr;
   AVIOContext* io = nullptr;
+  bool global_header = false;    // the container keeps the codecs' headers (read by the encoder threads)
   bool header_written = false;
   AVPacket* packet = nullptr;
 
@@ -217,7 +218,12 @@ int64_t seek_bytes(void* opaque, int64_t offset, int whence) {
   if (whence & AVSEEK_SIZE) return s->size;
   whence &= ~AVSEEK_FORCE;
   int64_t to = whence == SEEK_SET ? offset : whence == SEEK_CUR ? s->position + offset : s->size + offset;
-  if (to < 0 || fseeko(s->stream, static_cast<off_t>(to), SEEK_SET) != 0) return AVERROR(errno ? errno : EINVAL);
+  if (to < 0) return AVERROR(EINVAL);
+  // A seek writes out what the stream holds first: its failure is the write's.
+  if (fseeko(s->stream, static_cast<off_t>(to), SEEK_SET) != 0) {
+    s->io_errno = errno ? errno : EIO;
+    return AVERROR(s->io_errno);
+  }
   s->position = to;
   return to;
 }
@@ -289,7 +295,7 @@ static AVCodecContext* open_video(const State* s, std::string& why) {
     if (m.kind == MediaKind::WebM) {
       // Constant quality, tuned for flat drawn pictures, at the encoder's quickest pace.
       c->bit_rate = 0;
-      av_dict_set(&opts, "crf", "32", 0);
+      av_dict_set(&opts, "crf", "40", 0);
       av_dict_set(&opts, "deadline", "realtime", 0);
       av_dict_set(&opts, "cpu-used", "8", 0);
       av_dict_set(&opts, "tune-content", "screen", 0);
@@ -300,7 +306,7 @@ static AVCodecContext* open_video(const State* s, std::string& why) {
       av_dict_set(&opts, "crf", "20", 0);
     }
   }
-  if (s->format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (s->global_header) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   int r = avcodec_open2(c, codec, &opts);
   av_dict_free(&opts);
   if (r < 0) {
@@ -327,7 +333,7 @@ static AVCodecContext* open_audio(State* s, std::string& why) {
   av_channel_layout_default(&c->ch_layout, 1);
   c->bit_rate = opus ? 96000 : 128000;
   c->time_base = AVRational{1, kCodecRate};
-  if (s->format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (s->global_header) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   int r = avcodec_open2(c, codec, nullptr);
   if (r < 0) {
     why = std::string(name) + ": " + av_text(r);
@@ -350,6 +356,7 @@ bool MediaWriter::open(const std::string& path, const MediaSettings& settings) {
     errno_ = 0;
     return false;
   }
+  s->global_header = s->format->oformat->flags & AVFMT_GLOBALHEADER;
   std::string why;
   s->video = open_video(s.get(), why);
   if (s->video && settings.sound && settings.kind != MediaKind::Gif) s->audio = open_audio(s.get(), why);

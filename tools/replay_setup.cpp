@@ -103,14 +103,28 @@ static bool parse_seconds(const std::string& s, long* seconds) {
 bool parse_replay_args(const Args& args, ReplayArgs& replay, std::initializer_list<const char*> flags,
                        std::initializer_list<const char*> opts,
                        std::vector<std::pair<std::string, std::string>>& given) {
+  bool options_end = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (options_end) {
+      if (!replay.file.empty()) return false;
+      replay.file = a;
+      continue;
+    }
+    if (a == "--") {
+      options_end = true;  // what follows is the file, whatever its name
+      continue;
+    }
     if (a == "--keys" && i + 1 < args.size()) {
       replay.keys = unescape_keys(args[++i]);
       continue;
     }
     if (a == "--max-seconds" && i + 1 < args.size()) {
-      if (!parse_seconds(args[++i], &replay.max_seconds)) return false;
+      if (!parse_seconds(args[++i], &replay.max_seconds)) {
+        usage_problem("bad --max-seconds value '" + args[i] + "' (whole seconds from 1 to " +
+                      std::to_string(kMaxLimitSeconds) + ")");
+        return false;
+      }
       continue;
     }
     bool matched = false;

@@ -30,7 +30,14 @@ struct Registration {
 // extension, if its file name has one, replaced by `ext` (".png", ".wav").
 std::string output_name(const std::string& input, const char* ext);
 
-// The usage error of a subcommand: its usage line and where to find more, on stderr; status 2.
+// The help's paragraph on how an output file is replaced, for every subcommand that writes one.
+extern const char* const kReplaceHelp;
+
+// The usage error of a subcommand: what was wrong, when a parser said so (usage_problem), then
+// its usage line and where to find more, on stderr; status 2.
 int usage_error(const char* name);
+// Says what is wrong with the command line ("bad --max-seconds value '0' (...)"), for the
+// usage error that follows.
+void usage_problem(const std::string& what);
 
 }  // namespace voqtool

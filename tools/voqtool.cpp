@@ -25,6 +25,14 @@ static const Subcommand* find_subcommand(const char* name) {
   return nullptr;
 }
 
+const char* const kReplaceHelp =
+    "\n"
+    "An output file that exists is replaced only once the new one is whole, and only if you may\n"
+    "write it (root may, as with cp). Where the output's directory takes no new file but the file\n"
+    "itself may be written, the file is written over in place instead: a PNG or VOQ file, whose\n"
+    "size is known first, is refused there when it cannot fit, and the old file stays; a WAV file\n"
+    "that a full disk cuts short there leaves the old one partly overwritten.\n";
+
 std::string output_name(const std::string& input, const char* ext) {
   const size_t slash = input.find_last_of('/');
   const size_t dot = input.find_last_of('.');
@@ -39,7 +47,14 @@ static std::string usage_args(const Subcommand& cmd) {
   return colon == std::string::npos ? usage : usage.substr(0, colon);
 }
 
+// What a parser found wrong with the command line, said before the usage ("" : nothing).
+static std::string problem;
+
+void usage_problem(const std::string& what) { problem = what; }
+
 int usage_error(const char* name) {
+  if (!problem.empty()) std::fprintf(stderr, "voqtool %s: %s\n", name, problem.c_str());
+  problem.clear();
   const Subcommand* cmd = find_subcommand(name);
   std::fprintf(stderr, "usage: voqtool %s %s\n", name, cmd ? usage_args(*cmd).c_str() : "");
   std::fprintf(stderr, "(voqtool %s --help tells more)\n", name);
@@ -94,7 +109,7 @@ int main(int argc, char** argv) {
     print_usage(stderr);
     return 2;
   }
-  for (int i = 2; i < argc; ++i) {
+  for (int i = 2; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     if (asks_for_help(argv[i])) {
       print_help(*cmd);
       return 0;

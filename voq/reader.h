@@ -5,6 +5,9 @@
 // counting; up to four digits (five or more read as 0, none as 0), or one of the letters
 // 'x', 'y', 'r'; then exactly one separator, consumed. '_' where a number begins skips itself
 // and the two characters after it (a CR LF).
+//
+// What the readers keep between reads (the cursor, the current text, the scaling, the random
+// range) is the reader part of the language's state, voq.reader (voq/state.h).
 #pragma once
 #include <cstdint>
 

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the viewer page with Debian's emscripten into BUILD_DIR/site (index.html, its script,
-# the sound worklet and the module): a folder that any static web server can serve.
+# the sound worklet and the module) with its example files, made by the project's own tools:
+# a folder that any static web server can serve.
 #   web/build.sh [BUILD_DIR]     (default: build-web beside this folder)
+# VOQTOOL names a native voqtool to make the examples with; without it one is built in
+# BUILD_DIR/native.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build-web}
@@ -13,6 +16,14 @@ for dir in /usr/share/nodejs /usr/lib/nodejs; do
     break
   fi
 done
+jobs=${WEB_BUILD_JOBS:-$(nproc)}
+voqtool=${VOQTOOL:-}
+if [[ -z $voqtool ]]; then
+  cmake -S "$here" -B "$build/native" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build/native" -j"$jobs" --target voqtool >/dev/null
+  voqtool=$build/native/tools/voqtool
+fi
 emcmake cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target voqweb
+cmake --build "$build" -j"$jobs" --target voqweb
+"$here/web/examples/make_examples.sh" "$voqtool" "$build/site/examples"
 echo "$build/site"

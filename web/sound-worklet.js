@@ -8,6 +8,9 @@ const kMaxQueued = 0.3;
 // Sound waited for before playing starts, and again after the queue ran dry: the machine sends
 // it once an animation frame, and frames come unevenly.
 const kPrebuffer = 0.05;
+// The page is told every this many output samples (about 20 ms): the audio clock paces the
+// machine where the page paints no frames (a background tab).
+const kTickSamples = 1024;
 
 class VoqSound extends AudioWorkletProcessor {
   constructor(options) {
@@ -18,6 +21,7 @@ class VoqSound extends AudioWorkletProcessor {
     this.pos = 0;      // fractional read position in queue[0]
     this.playing = false;
     this.prebuffer = kPrebuffer * options.processorOptions.sourceRate;
+    this.sinceTick = 0;
     this.port.onmessage = (e) => {
       this.queue.push(e.data);
       this.queued += e.data.length;
@@ -54,6 +58,11 @@ class VoqSound extends AudioWorkletProcessor {
   process(inputs, outputs) {
     const out = outputs[0][0];
     for (let i = 0; i < out.length; ++i) out[i] = this.take();
+    this.sinceTick += out.length;
+    if (this.sinceTick >= kTickSamples) {
+      this.sinceTick = 0;
+      this.port.postMessage(0);
+    }
     return true;
   }
 }

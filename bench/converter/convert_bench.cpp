@@ -17,6 +17,7 @@ namespace voqtool {
 static Subcommand convert_cmd{};
 void register_subcommand(const Subcommand& cmd) { convert_cmd = cmd; }
 int usage_error(const char*) { return 2; }
+const char* const kReplaceHelp = "";
 }  // namespace voqtool
 
 namespace {

@@ -1,6 +1,8 @@
 // Replay speed: reading and dispatch of commands that draw nothing, a whole recorded picture,
 // and the replay driver's own work per command group.
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -78,6 +80,28 @@ void BM_ReplayPicture(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * end_of_buffer);
 }
 BENCHMARK(BM_ReplayPicture)->Unit(benchmark::kMillisecond);
+
+// The replayed picture written as a PNG file, as voqtool render writes it (encoding, and the
+// file writer's temporary file, flush and rename in /dev/shm). The file's size is a counter.
+void BM_PicturePng(benchmark::State& state) {
+  start();
+  if (!load_picture()) {
+    state.SkipWithError("picture buffer missing");
+    return;
+  }
+  display_file();
+  const std::string path = "/dev/shm/voq_bench_picture_" + std::to_string(getpid()) + ".png";
+  for (auto _ : state) {
+    if (!pc::write_visual_page_png(path)) {
+      state.SkipWithError("cannot write the PNG file");
+      break;
+    }
+  }
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) state.counters["png_bytes"] = static_cast<double>(st.st_size);
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_PicturePng)->Unit(benchmark::kMicrosecond);
 
 // The driver's own work for each group of a recorded buffer: finding "I#", the key test
 // after each byte it processes, the call, and the group's end on the next line's CR LF.

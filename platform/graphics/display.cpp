@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace pc {
 
@@ -72,6 +73,21 @@ uint32_t ega_to_rgb(uint8_t ega) {
     return ((ega >> hi_bit) & 1) * 0xAA + ((ega >> lo_bit) & 1) * 0x55;
   };
   return gun(2, 5) << 16 | gun(1, 4) << 8 | gun(0, 3);
+}
+
+std::vector<uint8_t> visual_page_rgb() {
+  const Display& d = display();
+  std::vector<uint8_t> rgb(size_t(d.width) * d.height * 3);
+  uint32_t colours[16];
+  for (int i = 0; i < 16; ++i) colours[i] = ega_to_rgb(d.palette[i]);
+  const uint8_t* pix = d.page_memory[d.visual_page];
+  for (size_t i = 0, n = size_t(d.width) * d.height; i < n; ++i) {
+    const uint32_t c = colours[pix[i] & 15];
+    rgb[3 * i] = uint8_t(c >> 16);
+    rgb[3 * i + 1] = uint8_t(c >> 8);
+    rgb[3 * i + 2] = uint8_t(c);
+  }
+  return rgb;
 }
 
 }  // namespace pc

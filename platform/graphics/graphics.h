@@ -175,7 +175,8 @@ void graphics_reset(Adapter adapter);
 // file stays if the write fails); false if it cannot be written, with the errno in *error.
 bool write_visual_page_png(const std::string& path, int* error = nullptr);
 
-// Writes width x height pixels of 3 bytes (R, G, B), row by row, as a PNG file, as above.
+// Writes width x height pixels of 3 bytes (R, G, B), row by row, as a PNG file the same way (a
+// picture composed for the monitor with the mouse cursor over the page, a thumbnail).
 bool write_png_rgb(const std::string& path, const uint8_t* rgb, int width, int height, int* error = nullptr);
 
 // The visual page through the palette: width x height pixels of 3 bytes (R, G, B), row by row.

@@ -47,6 +47,8 @@ static bool closing = false;
 static bool display_broken = false;
 // The status the process is about to end with (0 until dos_exit says otherwise).
 static int exit_status = 0;
+// A failure on the side was noted: a status of 0 becomes 1.
+static bool failure_noted = false;
 // Steady-clock time (ns) of the last pump in real time.
 static int64_t last_pump_ns = 0;
 // While set, every poll pumps and may sleep: the program has only polled for a while.
@@ -104,6 +106,10 @@ void host_shutdown() {
 }
 
 void host_note_exit_status(int status) { exit_status = status; }
+
+void host_note_failure() { failure_noted = true; }
+
+int host_exit_status_for(int status) { return status == 0 && failure_noted ? 1 : status; }
 
 void host_note_display_broken() { display_broken = true; }
 

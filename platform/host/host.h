@@ -43,6 +43,8 @@ class HostBackend {
   virtual void script_close_done() {}
   // Virtual time only: an idle poll is about to let its small quantum of time pass.
   virtual void idle_poll_begins() {}
+  // Virtual time only: the program waits for a key and the keyboard buffer is empty.
+  virtual void program_waits_for_key() {}
 };
 
 // The back end in use (a headless one until machine_reset chooses).
@@ -54,6 +56,12 @@ void host_shutdown();
 // The process is about to end with this status (dos_exit says so before the shutdown): the
 // status it ends with if the display goes away while the window is being closed.
 void host_note_exit_status(int status);
+// Something the program was asked to do on the side failed and it carried on (a scripted
+// snapshot, a log that could not be written; the failure is said where it happens): the
+// process then ends with status 1 where it would have ended with 0. The exit status dos_exit
+// gives for a status it is handed.
+void host_note_failure();
+int host_exit_status_for(int status);
 // The window is gone (destroyed from outside, or its display's connection broke): nothing may
 // call into the window system any more, not even to close the window.
 void host_note_display_broken();

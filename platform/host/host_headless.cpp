@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include <stb/stb_image_write.h>
-
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/graphics/display.h"
 #include "platform/graphics/graphics.h"
@@ -50,17 +50,25 @@ uint64_t wait_idle_close = 0, poll_idle_close = kDefaultPollIdleClose;
 
 // The picture as the monitor shows it (the visual page through the palette, the mouse cursor
 // over it) as a PNG file.
-bool write_screen_png(const std::string& path) {
+// 0, or the errno that stopped the write.
+int write_screen_png(const std::string& path) {
+#if PC_WEB_HOST
+  (void)path;
+  return ENOSYS;  // the page writes no files
+#else
   const Display& d = display();
-  std::vector<uint32_t> rgb(static_cast<size_t>(d.width) * d.height);
-  host_compose_picture(rgb.data(), d.width, d.height);
-  std::vector<uint8_t> bytes(rgb.size() * 3);
-  for (size_t i = 0; i < rgb.size(); ++i) {
-    bytes[3 * i] = static_cast<uint8_t>(rgb[i] >> 16);
-    bytes[3 * i + 1] = static_cast<uint8_t>(rgb[i] >> 8);
-    bytes[3 * i + 2] = static_cast<uint8_t>(rgb[i]);
+  std::vector<uint32_t> composed(static_cast<size_t>(d.width) * d.height);
+  host_compose_picture(composed.data(), d.width, d.height);
+  std::vector<uint8_t> rgb(composed.size() * 3);
+  for (size_t i = 0; i < composed.size(); ++i) {
+    rgb[3 * i] = static_cast<uint8_t>(composed[i] >> 16);
+    rgb[3 * i + 1] = static_cast<uint8_t>(composed[i] >> 8);
+    rgb[3 * i + 2] = static_cast<uint8_t>(composed[i]);
   }
-  return stbi_write_png(path.c_str(), d.width, d.height, 3, bytes.data(), d.width * 3) != 0;
+  int error = 0;
+  write_png_rgb(path, rgb.data(), d.width, d.height, &error);
+  return error;
+#endif
 }
 
 void queue(ScriptEvent e) {
@@ -117,7 +125,11 @@ class HeadlessBackend : public HostBackend {
         case ScriptEvent::Move: mouse_host_move(e.a, e.b); break;
         case ScriptEvent::Button: mouse_host_button(e.a, e.b != 0); break;
         case ScriptEvent::Snapshot:
-          if (!write_screen_png(e.text)) std::fprintf(stderr, "machine: cannot write %s\n", e.text.c_str());
+          if (const int error = write_screen_png(e.text)) {
+            // The session goes on, but it did not do what it was asked: it ends with status 1.
+            std::fprintf(stderr, "machine: cannot write %s: %s\n", e.text.c_str(), std::strerror(error));
+            host_note_failure();
+          }
           break;
         case ScriptEvent::Close: host_request_close(CloseRequest{CloseReason::WindowClosed, 0}); break;
         case ScriptEvent::CtrlBreak: keyboard_ctrl_break(); break;

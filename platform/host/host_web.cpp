@@ -49,13 +49,20 @@ EM_JS(int, page_take_event, (int* ints, char* text, int text_size, int take_keys
   stringToUTF8(e.text || "", text, text_size);
   return e.kind;
 });
-EM_JS(void, page_present, (const uint8_t* shown, const uint8_t* picture, int w, int h), {
-  Module.voqPage.present(HEAPU8.subarray(shown, shown + w * h * 4), HEAPU8.subarray(picture, picture + w * h * 4), w, h);
+EM_JS(void, page_present, (const uint8_t* shown, const uint8_t* picture, int w, int h, int cursor_shown), {
+  Module.voqPage.present(HEAPU8.subarray(shown, shown + w * h * 4), HEAPU8.subarray(picture, picture + w * h * 4), w, h,
+                         cursor_shown != 0);
 });
 EM_JS(void, page_play, (const int16_t* samples, int count), {
   Module.voqPage.play(HEAP16.subarray(samples >> 1, (samples >> 1) + count));
 });
 EM_JS(void, page_event, (const char* what), { Module.voqPage.tell(UTF8ToString(what)); });
+// The machine is about to make its first sound: resolves once the page may play it (after the
+// visitor's first gesture, at once when there has been one) or the visitor chose to go on
+// without sound.
+EM_ASYNC_JS(void, page_wait_for_sound, (), { await Module.voqPage.waitForSound(); });
+// How far the program has read its file (bytes).
+EM_JS(void, page_progress, (double bytes), { Module.voqPage.progress(bytes); });
 // Gives the page the place of the count it raises with every input event it queues.
 EM_JS(void, page_attach, (int32_t* pending), { Module.voqPage.attach(pending >> 2); });
 
@@ -133,6 +140,8 @@ uint16_t shift_state(int page_mods) {
 
 // The program's hook for the line-speed control.
 void (*line_speed_hook)(uint32_t) = nullptr;
+// The program's count of the bytes of its file read so far (for the page's progress bar).
+uint32_t (*progress_hook)() = nullptr;
 
 // Idle polls after the program last drew that are still taken as its work (a replay's line
 // ends and held-back 'I's draw nothing); the polls after them wait for the page's clock.
@@ -192,9 +201,18 @@ class WebBackend : public HostBackend {
   // The program may run on by itself until the page's clock, as it stood when last read.
   uint64_t next_input_cycles() const override { return limit_; }
 
+  // The page shows that the program waits for a key (or, after a Ctrl-S, for the Ctrl-Q),
+  // until a key reaches the keyboard.
+  void program_waits_for_key() override {
+    if (waiting_for_key_) return;
+    waiting_for_key_ = true;
+    tell("key-wait");
+  }
+
   void tell(const char* what) {
     present(true);
     send_sound();
+    send_progress();
     page_event(what);
   }
 
@@ -218,6 +236,7 @@ class WebBackend : public HostBackend {
   void hand_over(bool wait_for_frame) {
     present(false);
     send_sound();
+    send_progress();
     if (wait_for_frame) page_next_frame();
     else page_yield();
     last_handover_ms_ = page_now_ms();
@@ -246,14 +265,34 @@ class WebBackend : public HostBackend {
       std::memcpy(&picture_[4 * i], &rgb[3 * i], 3);
       picture_[4 * i + 3] = 255;
     }
-    page_present(shown_.data(), picture_.data(), d.width, d.height);
+    page_present(shown_.data(), picture_.data(), d.width, d.height, mouse_cursor_view().visible ? 1 : 0);
+  }
+
+  void send_progress() {
+    if (!progress_hook) return;
+    const uint32_t bytes = progress_hook();
+    if (bytes == sent_progress_) return;
+    sent_progress_ = bytes;
+    page_progress(bytes);
   }
 
   // Streams the sound made up to now to the page.
   void send_sound() {
     audio_advance(machine_cycles(), true);
     audio_take_samples(samples_);
-    if (!samples_.empty()) page_play(samples_.data(), static_cast<int>(samples_.size()));
+    if (samples_.empty()) return;
+    // The first sound waits for the page to be able to play it (browsers start sound only after
+    // a gesture). The machine stands still meanwhile and its clock goes on from where it was:
+    // the sound is heard from its start and the picture is the same.
+    if (!sound_cleared_ && std::any_of(samples_.begin(), samples_.end(), [](int16_t v) { return v != 0; })) {
+      sound_cleared_ = true;
+      const double before = page_now_ms();
+      page_wait_for_sound();
+      const double waited = page_now_ms() - before;
+      origin_ms_ += waited;
+      last_handover_ms_ += waited;
+    }
+    page_play(samples_.data(), static_cast<int>(samples_.size()));
   }
 
   // Hands the page's input events to the keyboard and the mouse driver; true when any came.
@@ -274,7 +313,13 @@ class WebBackend : public HostBackend {
       }
       any = true;
       switch (kind) {
-        case kKey: key(text, ints[0]); break;
+        case kKey:
+          key(text, ints[0]);
+          if (waiting_for_key_ && keyboard_pending() > 0) {
+            waiting_for_key_ = false;
+            page_event("key-taken");
+          }
+          break;
         case kPointer: pointer(ints[0], ints[1], ints[2], ints[3]); break;
         case kButton: mouse_host_button(ints[0], ints[1] != 0); break;
         case kLineSpeed:
@@ -318,6 +363,12 @@ class WebBackend : public HostBackend {
   uint64_t pumps_ = 0;
   // When control last went to the browser (ms).
   double last_handover_ms_ = 0;
+  // Whether the program waits for a key, as last told to the page.
+  bool waiting_for_key_ = false;
+  // Whether the first sound has been let through to the page.
+  bool sound_cleared_ = false;
+  // The progress last sent to the page (bytes).
+  uint32_t sent_progress_ = ~0u;
   // The display and cursor generations last sent to the page.
   uint64_t shown_generation_ = ~0ull, shown_cursor_ = ~0ull;
   // Scratch: the composed picture, what the monitor shows (RGBA), the visual page alone
@@ -343,6 +394,8 @@ std::unique_ptr<HostBackend> make_web_backend() {
 }
 
 void web_set_line_speed_hook(void (*hook)(uint32_t)) { line_speed_hook = hook; }
+
+void web_set_progress_hook(uint32_t (*hook)()) { progress_hook = hook; }
 
 void web_tell_page(const char* event) {
   if (current) current->tell(event);

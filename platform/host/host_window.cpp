@@ -236,8 +236,7 @@ class WindowBackend : public HostBackend {
       case SDL_QUIT: host_request_close(CloseRequest{CloseReason::WindowClosed, 0}); break;
       case SDL_KEYDOWN:
         if (ev.key.keysym.sym == SDLK_RETURN && (ev.key.keysym.mod & KMOD_ALT)) {
-          fullscreen_ = !fullscreen_;
-          SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+          toggle_full_screen();
           force_ = true;
           break;
         }
@@ -266,6 +265,32 @@ class WindowBackend : public HostBackend {
       default: break;
     }
     return true;
+  }
+
+  // Alt+Enter: the window fills the screen, or goes back to the size and place it had. Without
+  // a window manager nobody carries out SDL's request for full screen: the window would keep
+  // its size while SDL took it for the screen's, and the picture and the pointer would follow
+  // the screen's size. The window is then moved and sized to the screen here.
+  void toggle_full_screen() {
+    fullscreen_ = !fullscreen_;
+    if (!x11_without_window_manager()) {
+      SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+      return;
+    }
+    if (!fullscreen_) {
+      SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+      SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+      return;
+    }
+    SDL_Rect screen;
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &screen) != 0) {
+      fullscreen_ = false;
+      return;
+    }
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_SetWindowPosition(window_, screen.x, screen.y);
+    SDL_SetWindowSize(window_, screen.w, screen.h);
   }
 
   // A pointer position in window points, in pixels of the current mode; false while the
@@ -457,6 +482,8 @@ class WindowBackend : public HostBackend {
   int drawn_w_ = 0, drawn_h_ = 0;
   uint32_t drawn_format_ = 0;
   bool fullscreen_ = false;
+  // The window's place and size before it was made to fill the screen without a window manager.
+  SDL_Rect windowed_{0, 0, 640, 480};
   int64_t idle_since_ = 0;  // when the program began to do nothing but poll (0: it works)
   // The window point the pointer was warped to for the program's own move, until its motion
   // event has come.

@@ -7,6 +7,7 @@
 #include <SDL_syswm.h>
 
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(VOQ_HAVE_XLIB)
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
 #include <time.h>
@@ -117,6 +118,21 @@ int x11_wait_for_input_ns(int64_t ns, bool may_have_read) {
 
 int x11_wait_for_input(int ms, bool may_have_read) { return x11_wait_for_input_ns(int64_t{ms} * 1000000, may_have_read); }
 
+bool x11_without_window_manager() {
+  if (!watched_display || connection_broken) return false;
+  // A window manager of today names its own window on the root (_NET_SUPPORTING_WM_CHECK).
+  const Atom check = XInternAtom(watched_display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return true;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int got = XGetWindowProperty(watched_display, DefaultRootWindow(watched_display), check, 0, 1, False,
+                                     XA_WINDOW, &type, &format, &count, &after, &data);
+  if (data) XFree(data);
+  return !(got == Success && type == XA_WINDOW && count == 1);
+}
+
 }  // namespace pc
 
 #else
@@ -131,6 +147,7 @@ bool x11_connection_broken() { return false; }
 void x11_closing_for_exit(int) {}
 int x11_wait_for_input(int, bool) { return -1; }
 int x11_wait_for_input_ns(int64_t, bool) { return -1; }
+bool x11_without_window_manager() { return false; }
 
 }  // namespace pc
 

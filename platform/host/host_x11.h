@@ -33,5 +33,8 @@ void x11_closing_for_exit(int status);
 int x11_wait_for_input(int ms, bool may_have_read);
 // The same for up to ns nanoseconds.
 int x11_wait_for_input_ns(int64_t ns, bool may_have_read);
+// The watched window's display has no window manager to carry out a request for full screen
+// (false when there is no watched X11 window).
+bool x11_without_window_manager();
 
 }  // namespace pc

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/host/host.h"
 #include "platform/machine/dos.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_parts.h"
@@ -36,6 +37,7 @@ void dos_version(int* major, int* minor) {
 }
 
 [[noreturn]] void dos_exit(int code) {
+  code = host_exit_status_for(code);
   host_note_exit_status(code);
   machine_shutdown();
   std::fflush(nullptr);

@@ -416,6 +416,7 @@ void machine_block_for_input() {
     host_serve_close();
     return;
   }
+  host().program_waits_for_key();
   uint64_t next = host().next_input_cycles();
   uint64_t now = machine_cycles();
   if (next == UINT64_MAX) {

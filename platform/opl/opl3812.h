@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace pc {
@@ -135,6 +136,7 @@ class Ym3812 {
     bool level_late;       // channels 6-8: a new envelope level reaches the output a sample later
     bool level_pending;    // a new envelope level waits for the next sample (level_late)
     bool keyed;            // key state seen at the last sample
+    bool key_on_waited;    // a rhythm drum's key-on put off by a sample (see key_on_waits)
     uint8_t key_src;       // key sources: 1 channel key, 2 rhythm drum key, 4 CSM
     int32_t out;           // output of this sample (13-bit signed)
     int32_t prev_out;      // output of the sample before (feedback)
@@ -173,6 +175,14 @@ class Ym3812 {
 
   // Envelope generator (opl3812_envelope.cpp).
   void key_on(Operator& o);
+  // Measured against the renders of the die model: in rhythm mode a drum operator whose attack
+  // is not instant (rate below 60) starts a sample after the key edge, as does the bass drum's
+  // carrier keyed while it still sounds; a melodic key-on and an instant drum attack from
+  // silence start at the edge.
+  bool key_on_waits(const Channel& c, const Operator& o) const {
+    if (!rhythm_ || &c < &ch_[6]) return false;
+    return o.rate[kAttack] < 60 || (&c == &ch_[6] && &o == &c.op[1] && o.env != 0x1FF);
+  }
   void key_off(Operator& o);
   void envelope_clock();
   void step_envelope(Operator& o, uint32_t counter);
@@ -254,5 +264,12 @@ class Ym3812 {
 // its turn, see Ym3812::write). A cut final record is ignored. Returns false (and renders
 // nothing) if the stream has no divisor.
 bool opl_render_stream(const uint8_t* data, size_t size, double write_us, std::vector<int16_t>* out);
+
+// The same render handed out a block at a time (at most kOplStreamBlock samples each), so that
+// a long stream needs no more memory than a block: sink takes each block in order and returns
+// false to stop the render there.
+constexpr size_t kOplStreamBlock = 65536;
+bool opl_render_stream(const uint8_t* data, size_t size, double write_us,
+                       const std::function<bool(const int16_t* samples, size_t count)>& sink);
 
 }  // namespace pc

@@ -172,6 +172,12 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
       for (auto& c : ch_) {
         for (auto& o : c.op) {
           bool k = o.key_src != 0;
+          if (k && !o.keyed && !o.key_on_waited && key_on_waits(c, o)) {
+            o.key_on_waited = true;  // taken at the next sample
+            keys_dirty_ = true;
+            continue;
+          }
+          o.key_on_waited = false;
           if (k && !o.keyed) key_on(o);
           else if (!k && o.keyed) key_off(o);
           o.keyed = k;

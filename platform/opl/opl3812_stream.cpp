@@ -1,10 +1,20 @@
 // Rendering a register stream through the chip with the bus time of each write.
 #include "platform/opl/opl3812.h"
 
+#include <algorithm>
+
 namespace pc {
 
 bool opl_render_stream(const uint8_t* data, size_t size, double write_us, std::vector<int16_t>* out) {
   out->clear();
+  return opl_render_stream(data, size, write_us, [out](const int16_t* samples, size_t count) {
+    out->insert(out->end(), samples, samples + count);
+    return true;
+  });
+}
+
+bool opl_render_stream(const uint8_t* data, size_t size, double write_us,
+                       const std::function<bool(const int16_t* samples, size_t count)>& sink) {
   if (size < 2) return false;
   uint64_t divisor = data[0] | (data[1] << 8);
   if (divisor == 0) divisor = 65536;
@@ -16,14 +26,17 @@ bool opl_render_stream(const uint8_t* data, size_t size, double write_us, std::v
   uint64_t wait_sample = 0;    // sample the last wait ended at
   uint64_t writes_after = 0;   // writes since that wait
   uint64_t at = 0;             // sample the chip has been generated to
+  std::vector<int16_t> block(kOplStreamBlock);
+  bool taken = true;  // the sink has taken every block so far
   auto generate_to = [&](uint64_t sample) {
-    if (sample <= at) return;
-    size_t old = out->size();
-    out->resize(old + (sample - at));
-    chip.generate(out->data() + old, sample - at);
-    at = sample;
+    while (taken && sample > at) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(sample - at, kOplStreamBlock));
+      chip.generate(block.data(), n);
+      at += n;
+      taken = sink(block.data(), n);
+    }
   };
-  for (size_t pos = 2; pos + 3 <= size; pos += 3) {
+  for (size_t pos = 2; taken && pos + 3 <= size; pos += 3) {
     uint8_t reg = data[pos];
     uint16_t value = static_cast<uint16_t>(data[pos + 1] | (data[pos + 2] << 8));
     if (reg == 255) {

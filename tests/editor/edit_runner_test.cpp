@@ -143,6 +143,43 @@ TEST_F(EditRunner, ARecoveryFileIsNeverOverwritten) {
   EXPECT_NE(err_.find("voqbrush-recovered-2.voq holds commands recovered"), std::string::npos) << err_;
 }
 
+// The script's first action comes when the menu is up, however long the start-up takes: a
+// click at the very start is not lost.
+TEST_F(EditRunner, AClickAtTheStartReachesTheMenu) {
+  for (const char* options : {"", "--no-fm"}) {  // without a card the start-up says so for a second
+    put("in.voq", kPicture);
+    fs::remove(path("out.voq"));
+    EXPECT_EQ(edit(kLoad + "click 100 35\ntype \"out.voq\\r\"\n" + kQuit, options), 0) << options << ": " << err_;
+    EXPECT_EQ(get("out.voq"), kPicture) << options;
+  }
+}
+
+// Past the file-size limit (a disk quota, `ulimit -f`) a save fails as a full disk does: its
+// message on the screen and standard error, no partial or hidden file left, and the editor
+// goes on to its quit.
+TEST_F(EditRunner, ASaveBeyondTheFileSizeLimitIsAWriteError) {
+  fs::create_directories(path("home"));
+  fs::create_directories(path("tmp"));
+  std::string big = "\r\nI#";
+  while (big.size() < 20000) big += "L>100,100,200,150:";
+  put("in.voq", big + "C>1,2:");
+  put("session.script", "wait 500\n" + kLoad + kEraseLast + "click 100 35\ntype \"out.voq\\r\"\n" + kQuit);
+  // A limit of 8 KB; SIGXFSZ as a shell leaves it (its default ends the process).
+  const std::string cmd = "bash -c 'ulimit -f 8; trap - XFSZ; HOME=" + path("home") + " TMPDIR=" + path("tmp") + " exec " +
+                          VOQTOOL_PATH + " edit " + path("session.script") + " --dir " + dir_ + "' 2>" + path("stderr.txt");
+  const int status = std::system(cmd.c_str());
+  const std::string err = get("stderr.txt");
+  ASSERT_TRUE(WIFEXITED(status)) << err;
+  // The limit stops the recovery file too: the commands are lost, said, and the status is 1.
+  EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+  EXPECT_NE(err.find("voqbrush: the unsaved commands are lost\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("voqbrush: WRITE Error file not fully saved! (out.voq: File too large)"), std::string::npos) << err;
+  EXPECT_FALSE(exists("out.voq"));
+  for (const auto& e : fs::directory_iterator(dir_))
+    EXPECT_NE(e.path().filename().string().front(), '.') << "left behind: " << e.path();
+  EXPECT_EQ(get("in.voq"), big + "C>1,2:");
+}
+
 // A confirmed Quit keeps commands not saved in a recovery file, as every other way out does.
 TEST_F(EditRunner, QuitWithUnsavedCommandsWritesTheRecoveryFile) {
   struct Case {

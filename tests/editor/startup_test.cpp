@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "editor/voqbrush.h"
 #include "fm/timer.h"
@@ -16,6 +19,7 @@
 #include "platform/machine/mouse_driver.h"
 #include "platform/machine/ports.h"
 #include "sound/player.h"
+#include "tests/temp_folder.h"
 #include "voq/state.h"
 
 namespace voqbrush {
@@ -98,6 +102,44 @@ TEST_F(StartUp, AFileThatDoesNotLoadIsReportedOnTheScreen) {
     EXPECT_GE(pc::machine_cycles() - began, pc::ms_cycles(3000)) << c.what;
     EXPECT_NE(said.find(c.file), std::string::npos) << c.what << ": " << said;
     shut_down();
+  }
+}
+
+// At start every recovery file in the directory is named on standard error, but not the one
+// being opened.
+TEST_F(StartUp, EveryRecoveryFileIsNamedButTheOneOpened) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> files;
+    const char* opened;
+    std::vector<std::string> named;
+  };
+  const Case cases[] = {
+      {"two", {"voqbrush-recovered.voq", "voqbrush-recovered-2.voq"}, nullptr,
+       {"voqbrush-recovered.voq", "voqbrush-recovered-2.voq"}},
+      {"one with a gap before it", {"voqbrush-recovered-3.voq"}, nullptr, {"voqbrush-recovered-3.voq"}},
+      {"the one opened", {"voqbrush-recovered.voq"}, "voqbrush-recovered.voq", {}},
+      {"the one opened, spelt otherwise", {"voqbrush-recovered.voq", "voqbrush-recovered-2.voq"},
+       "./voqbrush-recovered-2.voq", {"voqbrush-recovered.voq"}},
+      {"names that only look alike", {"voqbrush-recovered-02.voq", "voqbrush-recovered-x.voq", "voqbrush-recovered.voq~"},
+       nullptr, {}},
+  };
+  const std::filesystem::path was = std::filesystem::current_path();
+  for (const Case& c : cases) {
+    TempFolder folder("voqbrush_startup");
+    std::filesystem::current_path(folder.path);
+    for (const std::string& f : c.files) std::ofstream(f) << "\r\nI#C>1,2:";
+    boot(pc::Adapter::VGA);
+    testing::internal::CaptureStderr();
+    start_up(c.opened);
+    const std::string said = testing::internal::GetCapturedStderr();
+    shut_down();
+    std::filesystem::current_path(was);
+    std::string expected;
+    for (const std::string& n : c.named)
+      expected += "voqbrush: " + n + " holds commands recovered from an earlier session; open it with \"voqbrush " + n +
+                  "\" or with Load\n";
+    EXPECT_EQ(said, expected) << c.what;
   }
 }
 

@@ -52,14 +52,22 @@ files)
 hidden_trees)
   # The installed programs with the build and source trees out of sight (a private mount
   # namespace lays empty folders over them): nothing they need may come from there.
-  if ! unshare -m --propagation private true 2>/dev/null; then
-    echo "skipped: no private mount namespace can be made here (unshare -m)" >&2
+  # As root a mount namespace is enough; a user needs a user namespace of its own too.
+  hide=()
+  for flags in "-m" "-r -m"; do
+    if unshare $flags --propagation private mount -t tmpfs probe "$work" 2>/dev/null; then
+      read -ra hide <<<"unshare $flags --propagation private"
+      break
+    fi
+  done
+  if ((${#hide[@]} == 0)); then
+    echo "skipped: no private mount namespace can be made here (unshare -m, unshare -r -m)" >&2
     exit 77
   fi
   mkdir run
   printf '\r\nI#C>1,4:L>0,0,639,349:E>4,4,0:W>20,100,Text@' > run/pic.voq
   "$install_song" run
-  unshare -m --propagation private bash -euo pipefail -c '
+  "${hide[@]}" bash -euo pipefail -c '
     prefix=$1 build=$2 source=$3
     mount -t tmpfs hidden "$build"
     [[ -z $(ls -A "$build") ]] || { echo "FAIL: the build tree is not hidden" >&2; exit 1; }

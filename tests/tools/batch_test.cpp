@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/files/run_program.h"
-#include "tests/temp_folder.h"
+#include "tests/tools/tool_folder.h"
 
 namespace {
 
@@ -19,19 +18,9 @@ namespace fs = std::filesystem;
 
 const std::string kPicture = "I#C>1,4:L>0,0,639,349:";
 
-class Batch : public testing::Test {
+class Batch : public ToolFolder {
  protected:
-  TempFolder folder{"batch_test"};
-  void put(const std::string& name, const std::string& bytes) {
-    fs::create_directories((folder.path / name).parent_path());
-    std::ofstream(folder.path / name, std::ios::binary) << bytes;
-  }
-  testrun::Result tool(std::vector<std::string> args) {
-    args.insert(args.begin(), VOQTOOL_PATH);
-    testrun::Options opt;
-    opt.dir = folder.path.string();
-    return testrun::run(args, opt);
-  }
+  // The PNG files in a folder of the test's, by name.
   std::vector<std::string> pngs(const std::string& dir) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(folder.path / dir))
@@ -39,7 +28,6 @@ class Batch : public testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  size_t lines(const std::string& s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
 };
 
 // Fifty files four at a time, one of them a link to nowhere: the other 49 are rendered, the
@@ -94,6 +82,10 @@ TEST_F(Batch, OutputsGoBesideTheirInputsOrIntoTheFolder) {
   r = tool({"thumbnail", "b/y.voq", "--outdir", "one"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(pngs("one"), std::vector<std::string>{"y.png"});
+  // A folder that cannot be made is said before any file is started.
+  r = tool({"render", "a/x.voq", "b/y.voq", "--outdir", "a/x.voq/out"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("voqtool render: cannot make a/x.voq/out: ", 0), 0u) << r.err;
 }
 
 // A replay stopped at its limit says so with its file's name, which alone would not be needed.
@@ -104,6 +96,11 @@ TEST_F(Batch, WhatAFileSaysNamesTheFile) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "voqtool render: zone.voq: stopped at the limit of 5 s of virtual time\n");
   EXPECT_TRUE(fs::exists(folder.path / "zone.png"));
+  // Every file gets the options, an option's value included even where it looks like one.
+  put("keys.voq", "I#<>1,1,1:");
+  r = tool({"render", "ok.voq", "keys.voq", "--keys", "-o", "--outdir", "k"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(pngs("k"), (std::vector<std::string>{"keys.png", "ok.png"}));
 }
 
 TEST_F(Batch, BadBatchArgumentsAreUsageErrors) {

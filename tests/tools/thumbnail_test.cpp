@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/files/run_program.h"
-#include "tests/temp_folder.h"
+#include "tests/tools/tool_folder.h"
 #include "tools/image_scale.h"
 
 namespace {
@@ -34,19 +33,7 @@ Image read_png(const fs::path& path) {
   return img;
 }
 
-class Thumbnail : public testing::Test {
- protected:
-  TempFolder folder{"thumbnail_test"};
-  void put(const std::string& name, const std::string& bytes) {
-    std::ofstream(folder.path / name, std::ios::binary) << bytes;
-  }
-  testrun::Result tool(std::vector<std::string> args) {
-    args.insert(args.begin(), VOQTOOL_PATH);
-    testrun::Options opt;
-    opt.dir = folder.path.string();
-    return testrun::run(args, opt);
-  }
-};
+using Thumbnail = ToolFolder;
 
 // Left half red, right half blue, in the 640x350 mode the replay starts in.
 const std::string kHalves = "I#C>2,4:B>0,0,319,349,0:C>2,1:B>320,0,639,349,0:";
@@ -152,16 +139,21 @@ TEST_F(Thumbnail, BadArgumentsAndFilesAreRefused) {
   EXPECT_EQ(testrun::slurp((folder.path / "a.voq").string()), kHalves);
 }
 
-// A file whose replay never ends is stopped at the limit, as render stops it, and its
-// thumbnail is still written.
+// A file whose replay never ends is stopped at the limit, as render stops it (by default a
+// tenth of render's, and its help says so), and its thumbnail is still written.
 TEST_F(Thumbnail, AReplayThatNeverEndsStopsAtTheLimit) {
   put("zone.voq", "I#C>2,4:B>0,0,639,349,0:X>4,9998:X>4,0,0,0,10,10,2,hi:<>1,2,1:");
   testrun::Result r = tool({"thumbnail", "zone.voq", "zone.png", "--size", "16"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "voqtool thumbnail: stopped at the limit of 600 s of virtual time\n");
+  EXPECT_EQ(r.err, "voqtool thumbnail: stopped at the limit of 60 s of virtual time\n");
   Image img = read_png(folder.path / "zone.png");
   ASSERT_EQ(img.width, 16);
   EXPECT_EQ(img.at(8, 6)[0], 0xAA);
+  r = tool({"thumbnail", "zone.voq", "zone.png", "--max-seconds", "5"});
+  EXPECT_EQ(r.err, "voqtool thumbnail: stopped at the limit of 5 s of virtual time\n");
+  const std::string help = tool({"thumbnail", "--help"}).out;
+  EXPECT_NE(help.find("(a loop that never ends), say so on stderr and write the output as it\n"
+                      "                     stands. Default: 60.\n"), std::string::npos) << help;
 }
 
 // The scaler alone: exact averages where the areas are known.

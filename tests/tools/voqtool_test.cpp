@@ -202,6 +202,7 @@ struct BadCase {
   int signal = 0;                      // sent half a second after the start (0: none)
   std::string read_only;               // a file made read-only; the run is then an unprivileged user's
   std::string fifo;                    // a named pipe made before the run, with no writer
+  std::vector<std::string> env = {};   // NAME=VALUE for the run
 };
 
 // An editor session that loads in.voq and saves it as out.voq, then quits.
@@ -224,7 +225,14 @@ std::vector<BadCase> bad_cases() {
     cases.push_back({"longer than the editor loads", {{"in.voq", big}}, {c, "in.voq"}, 0,
                      "voqtool " + c + ": in.voq is 40022 bytes; the editor loads only the first 32929, so the rest is not replayed\n",
                      out_of});
-    cases.push_back({"bad --max-seconds", {{"in.voq", kPicture}}, {c, "in.voq", "--max-seconds", "0"}, 2, "usage: voqtool " + c, {}});
+    for (const char* bad : {"0", "1e3", "-5", "12x", "99999999999"})
+      cases.push_back({"bad --max-seconds", {{"in.voq", kPicture}}, {c, "in.voq", "--max-seconds", bad}, 2,
+                       "voqtool " + c + ": bad --max-seconds value '" + bad +
+                           "' (whole seconds from 1 to 1000000000)\nusage: voqtool " + c,
+                       {}});
+    // After "--" a name that starts with '-' is the file.
+    cases.push_back({"a file named like an option, after --", {{"-x.voq", kPicture}}, {c, "--", "-x.voq"}, 0, "",
+                     ext.empty() ? std::vector<std::string>{} : std::vector<std::string>{"-x" + ext}});
     if (ext.empty()) continue;
     const std::string out = "out" + ext;
     cases.push_back({"output is the input by another spelling", {{"in.voq", kPicture}, {"sub/x", ""}},
@@ -237,7 +245,7 @@ std::vector<BadCase> bad_cases() {
     cases.push_back({"output in a missing directory", {{"in.voq", kPicture}}, {c, "in.voq", "-o", "none/" + out}, 1,
                      "voqtool " + c + ": cannot write none/" + out + ": No such file or directory\n", {}});
     cases.push_back({"a disk that fills up", {{"in.voq", kPicture}, {out, "old"}}, {c, "in.voq", "-o", out}, 1,
-                     "voqtool " + c + ": cannot write " + out + ": File too large\n", {}, 2000});
+                     "voqtool " + c + ": cannot write " + out + ": File too large\n", {}, 600});
     cases.push_back({"an output the user may not write", {{"in.voq", kPicture}, {out, "KEEP"}}, {c, "in.voq", "-o", out},
                      1, "voqtool " + c + ": cannot write " + out + ": Permission denied\n", {}});
     cases.back().read_only = out;
@@ -257,12 +265,21 @@ std::vector<BadCase> bad_cases() {
   cases.push_back({"edit: Save past the file-size limit", {{"in.voq", kPicture + std::string(3000, ' ')},
                    {"out.voq", "old"}, {"session.script", kLoadAndSave}},
                    {"edit", "session.script", "--console-log", "/dev/null"}, 0, "", {}, 2000});
+  // Save over a file the user may not write leaves it as it was.
+  cases.push_back({"edit: Save over a file the user may not write",
+                   {{"in.voq", kPicture}, {"out.voq", "KEEP"}, {"session.script", kLoadAndSave}},
+                   {"edit", "session.script"}, 0, "", {}});
+  cases.back().read_only = "out.voq";
   // oplrender: a bare register stream.
   const std::string stream = std::string("\x9c\x04", 2) + std::string("\xb0\x32\x00\xff\x64\x00\xb0\x12\x00", 9);
   cases.push_back({"oplrender: directory", {{"d.bin/x", ""}}, {"oplrender", "d.bin"}, 1,
                    "voqtool oplrender: cannot read d.bin: Is a directory\n", {}});
   cases.push_back({"oplrender: missing", {}, {"oplrender", "none.bin"}, 1,
                    "voqtool oplrender: cannot read none.bin: No such file or directory\n", {}});
+  for (const char* device : {"/dev/null", "/dev/zero", "/dev/urandom"})
+    cases.push_back({"oplrender: a device", {}, {"oplrender", device, "-o", "d.wav"}, 1,
+                     std::string("voqtool oplrender: cannot read ") + device + ": not a regular file (a device or a pipe)\n",
+                     {}});
   for (const char* us : {"nan", "inf", "-inf", "1e12", "-1", "3x"})
     cases.push_back({"oplrender: --write-us", {{"s.bin", stream}}, {"oplrender", "s.bin", "--write-us", us}, 2,
                      std::string("voqtool oplrender: bad --write-us value '") + us + "'", {}});
@@ -281,6 +298,38 @@ std::vector<BadCase> bad_cases() {
   cases.push_back({"demo: an output the user may not write", {{"d.png", "KEEP"}}, {"demo", "-o", "d.png"}, 1,
                    "voqtool demo: cannot write d.png: Permission denied\n", {}});
   cases.back().read_only = "d.png";
+  cases.push_back({"oplrender: a stream named like an option, after --", {{"-s.bin", stream}}, {"oplrender", "--", "-s.bin"},
+                   0, "", {"-s.wav"}});
+  // voqtool edit: a script that cannot be read, or is no script, stops before the editor
+  // starts; what the session was asked to write on the side and could not makes it end with 1.
+  cases.push_back({"edit: a missing script", {}, {"edit", "none.script"}, 2,
+                   "voqtool edit: cannot read none.script: No such file or directory\n", {}});
+  cases.push_back({"edit: a directory as the script", {{"d.script/x", ""}}, {"edit", "d.script"}, 2,
+                   "voqtool edit: cannot read d.script: Is a directory\n", {}});
+  cases.push_back({"edit: a device that never ends a line", {}, {"edit", "/dev/zero"}, 2,
+                   "voqtool edit: /dev/zero:1: the line is longer than 4096 bytes\n", {}});
+  cases.push_back({"edit: a line too long", {{"s.script", "wait 500\n" + std::string(5000, ' ') + "wait 1\n"}},
+                   {"edit", "s.script"}, 2, "voqtool edit: s.script:2: the line is longer than 4096 bytes\n", {}});
+  cases.push_back({"edit: control bytes in a quoted word", {{"s.script", "\x1b[31mjump 3\ntype \"\\\x07\"\n"}},
+                   {"edit", "s.script"}, 2, "voqtool edit: s.script:1: unknown action '\\x1B[31mjump'\n", {}});
+  cases.push_back({"edit: a control byte as an escape", {{"s.script", "type \"a\\\x07\"\n"}}, {"edit", "s.script"}, 2,
+                   "voqtool edit: s.script:1: unknown escape \\\\x07\n", {}});
+  const std::string quit = "click 100 7\nclick 320 175 right\n";
+  cases.push_back({"edit: a snapshot that cannot be written", {{"s.script", "wait 500\nsnapshot none/shot.png\n" + quit}},
+                   {"edit", "s.script"}, 1, "machine: cannot write none/shot.png: No such file or directory\n", {}});
+  cases.push_back({"edit: a console log on a full device", {{"s.script", "wait 500\n" + quit}},
+                   {"edit", "s.script", "--console-log", "/dev/full"}, 1,
+                   "voqtool edit: cannot write /dev/full: No space left on device\n", {}});
+  // No place takes the recovery file (the directory is read-only, home and the temporary
+  // directory are missing): the editor says the commands are lost and ends with status 1.
+  cases.push_back({"edit: no place takes the recovery file",
+                   {{"ro/in.voq", kPicture},
+                    {"s.script", "wait 500\nclick 100 21\ntype \"in.voq\\r\"\nclick 100 287\nclick 320 175\nkey x\nclose\n"}},
+                   {"edit", "s.script", "--dir", "ro"}, 1, "voqbrush: the unsaved commands are lost\n", {}});
+  cases.back().read_only = "ro";
+  cases.back().env = {"HOME=/nonexistent", "TMPDIR=/nonexistent"};
+  cases.push_back({"edit: a script named like an option, after --", {{"-s.script", "wait 500\n" + quit}},
+                   {"edit", "--", "-s.script"}, 0, "", {}});
   cases.push_back({"demo: a device that takes nothing", {}, {"demo", "-o", "/dev/full"}, 1,
                    "voqtool demo: cannot write /dev/full: No space left on device\n", {}});
   cases.push_back({"demo: a disk that fills up", {{"d.png", "old"}}, {"demo", "-o", "d.png"}, 1,
@@ -302,17 +351,19 @@ TEST_F(ToolInput, BadInputsAreAnsweredAndNoFileIsHarmed) {
     opt.file_size_limit = c.fsize;
     opt.signal = c.signal;
     opt.signal_after_ms = 500;
+    opt.env = c.env;
     if (!c.read_only.empty()) {
       if (testrun::unprivileged_user() == static_cast<uid_t>(-1)) {
         std::printf("note: skipped '%s': no unprivileged user to run it as\n", c.what);
         continue;
       }
       testrun::give_to_unprivileged(dir.string());
-      chmod((dir / c.read_only).c_str(), 0444);
+      chmod((dir / c.read_only).c_str(), fs::is_directory(dir / c.read_only) ? 0555 : 0444);
       opt.unprivileged = true;
     }
     auto before = snapshot(dir);
     testrun::Result r = tool(c.args, opt);
+    if (!c.read_only.empty() && fs::is_directory(dir / c.read_only)) chmod((dir / c.read_only).c_str(), 0755);
     EXPECT_EQ(r.status, c.status) << r.err;
     if (!c.said.empty()) {
       EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
@@ -387,6 +438,8 @@ TEST_F(ToolInput, ACtrlCInTheKeysEndsTheReplayAndTheOutputIsWritten) {
 }
 
 TEST_F(ToolInput, HelpAndVersionGoToStandardOutput) {
+  // Every writer's help says that a directory that takes no new file means a write in place.
+  const std::string kInPlace = "the file is written over in place instead";
   struct Case {
     std::vector<std::string> args;
     std::vector<std::string> names;  // what the help must name
@@ -394,12 +447,12 @@ TEST_F(ToolInput, HelpAndVersionGoToStandardOutput) {
   const Case cases[] = {
       {{"--help"}, {"render", "trace", "wav", "convert", "oplrender", "demo", "view", "--version"}},
       {{"-h"}, {"render"}},
-      {{"render", "--help"}, {"-o FILE.png", "--ega", "--keys", "--max-seconds", "\\xHH", "Default: 600", ".png"}},
+      {{"render", "--help"}, {"-o FILE.png", "--ega", "--keys", "--max-seconds", "\\xHH", "Default: 600", ".png", kInPlace}},
       {{"trace", "-h"}, {"--keys", "--max-seconds", "out HEX", "cmd K ARGS"}},
-      {{"wav", "--help"}, {"-o FILE.wav", "--keys", "--max-seconds", "Default: 600", ".wav"}},
-      {{"convert", "--help"}, {"-o FILE.VOQ", "--mode 0|1", "Default: 1", "VOQ"}},
-      {{"oplrender", "--help"}, {"-o FILE.wav", "--write-us U", "Default: 30.2", "--max-seconds S", "Default: 3600"}},
-      {{"demo", "--help"}, {"-o FILE.png"}},
+      {{"wav", "--help"}, {"-o FILE.wav", "--keys", "--max-seconds", "Default: 600", ".wav", kInPlace}},
+      {{"convert", "--help"}, {"-o FILE.VOQ", "--mode 0|1", "Default: 1", "VOQ", kInPlace}},
+      {{"oplrender", "--help"}, {"-o FILE.wav", "--write-us U", "Default: 30.2", "--max-seconds S", "Default: 3600", kInPlace}},
+      {{"demo", "--help"}, {"-o FILE.png", kInPlace}},
       {{"view", "--help"}, {"--baud"}},
   };
   for (const Case& c : cases) {
@@ -422,6 +475,42 @@ TEST_F(ToolInput, HelpAndVersionGoToStandardOutput) {
 }  // namespace
 
 namespace {
+
+// oplrender writes its WAV file as it renders: ten times the length takes no more memory, and
+// the header's sizes are those of the file. Beyond what a WAV file's sizes can hold it refuses,
+// saying why.
+TEST_F(ToolInput, OplrenderStreamsItsWavInBoundedMemory) {
+  // Divisor 1193 (1,000 ticks a second): a key-on, then waits of a minute.
+  std::string stream = {char(1193 & 0xFF), char(1193 >> 8), char(0xB0), 0x32, 0};
+  for (int i = 0; i < 20; i++) stream += std::string{char(0xFF), char(60000 & 0xFF), char(60000 >> 8)};
+  put("long.bin", stream);
+  long rss_kb[2] = {};
+  const char* seconds[2] = {"60", "600"};
+  for (int k = 0; k < 2; ++k) {
+    testrun::Result r = tool({"oplrender", "long.bin", "--max-seconds", seconds[k], "-o", "long.wav"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    rss_kb[k] = r.max_rss_kb;
+    const std::string wav = testrun::slurp((dir / "long.wav").string());
+    ASSERT_GE(wav.size(), 44u);
+    auto u32 = [&](size_t at) {
+      return uint32_t(uint8_t(wav[at])) | uint32_t(uint8_t(wav[at + 1])) << 8 | uint32_t(uint8_t(wav[at + 2])) << 16 |
+             uint32_t(uint8_t(wav[at + 3])) << 24;
+    };
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(u32(4), wav.size() - 8);
+    EXPECT_EQ(wav.substr(36, 4), "data");
+    EXPECT_EQ(u32(40), wav.size() - 44);
+    EXPECT_NEAR((wav.size() - 44.0) / 2 / 49716, std::stod(seconds[k]), 0.001);
+  }
+  // 54 MB more of samples; a render held in memory would hold them all.
+  EXPECT_LT(rss_kb[1] - rss_kb[0], 10 * 1024) << rss_kb[0] << " KB, then " << rss_kb[1] << " KB";
+  for (const char* too_long : {"43001", "1000000", "99999999999"}) {
+    testrun::Result r = tool({"oplrender", "long.bin", "--max-seconds", too_long});
+    EXPECT_EQ(r.status, 2) << too_long;
+    EXPECT_EQ(r.err, std::string("voqtool oplrender: bad --max-seconds value '") + too_long +
+                         "' (whole seconds from 1 to 43000: a WAV file holds no more)\n");
+  }
+}
 
 // oplrender's limit cuts the wait that crosses it: a note held for an hour renders as its
 // first two seconds, and nothing after the cut is rendered.

@@ -9,7 +9,7 @@ if ! command -v emcmake >/dev/null || ! command -v chromium >/dev/null; then
   echo "skipped: emscripten or Chromium is not installed"
   exit 77
 fi
-site=$("$src/web/build.sh" "$build/web" | tail -1)
+site=$(VOQTOOL=$voqtool "$src/web/build.sh" "$build/web" | tail -1)
 # A folder of this run's own in the build tree; kept when the test fails, for a look.
 mkdir -p "$build/web-test"
 work=$(mktemp -d "$build/web-test/run-XXXXXX")
@@ -19,5 +19,6 @@ python3 "$src/scripts/make_picture_buffer.py" "$work/generated/picture_seed7.voq
 status=0
 python3 "$src/tests/web/web_page_test.py" --site "$site" --voqtool "$voqtool" --work "$work/run" \
   "$src"/fuzz/corpus/*.voq "$work"/generated/*.voq || status=$?
+python3 "$src/tests/web/web_visitor_test.py" --site "$site" --work "$work/visitor" || status=$?
 [ $status -ne 0 ] || rm -rf "$work"
 exit $status

@@ -27,35 +27,41 @@ import zlib
 
 SKIP = 77
 # How many times the time a step takes on a quiet machine it may take before it fails.
-PATIENCE = 4
+PATIENCE = int(os.environ.get("WEB_TEST_PATIENCE", "4"))
 
 
 def read_png_rgb(path):
-    """(width, height, RGB bytes) of an 8-bit RGB or RGBA PNG without interlacing."""
+    """(width, height, RGB bytes) of a PNG without interlacing: 8-bit RGB or RGBA, or palette
+    indices of 1, 2, 4 or 8 bits."""
     data = open(path, "rb").read()
     assert data[:8] == b"\x89PNG\r\n\x1a\n", path
-    pos, idat, width = 8, b"", 0
+    pos, idat, width, palette = 8, b"", 0, b""
     while pos < len(data):
         length, kind = struct.unpack(">I4s", data[pos:pos + 8])
         body = data[pos + 8:pos + 8 + length]
         if kind == b"IHDR":
             width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            assert depth == 8 and colour in (2, 6) and interlace == 0, path
-            channels = 3 if colour == 2 else 4
+            assert interlace == 0, path
+            assert (depth == 8 and colour in (2, 6)) or (colour == 3 and depth in (1, 2, 4, 8)), path
+            channels = {2: 3, 6: 4, 3: 1}[colour]
+        elif kind == b"PLTE":
+            palette = body
         elif kind == b"IDAT":
             idat += body
         pos += 12 + length
     raw = zlib.decompress(idat)
-    stride = width * channels
+    bits = depth * channels
+    stride = (width * bits + 7) // 8
+    unit = max(1, bits // 8)  # the filters' byte distance: a whole pixel, at least a byte
     out = bytearray()
     prev = bytearray(stride)
     for y in range(height):
         f = raw[y * (stride + 1)]
         line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
         for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
+            a = line[i - unit] if i >= unit else 0
             b = prev[i]
-            c = prev[i - channels] if i >= channels else 0
+            c = prev[i - unit] if i >= unit else 0
             if f == 1:
                 line[i] = (line[i] + a) & 255
             elif f == 2:
@@ -68,7 +74,12 @@ def read_png_rgb(path):
                 line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
         prev = line
         for x in range(width):
-            out += line[x * channels:x * channels + 3]
+            if colour == 3:
+                bit = x * depth
+                index = (line[bit // 8] >> (8 - depth - bit % 8)) & ((1 << depth) - 1)
+                out += palette[3 * index:3 * index + 3]
+            else:
+                out += line[x * channels:x * channels + 3]
     return width, height, bytes(out)
 
 
@@ -177,6 +188,50 @@ class Browser:
             self.call("Input.dispatchKeyEvent", session=True, type="keyUp", key=key, code=code,
                       windowsVirtualKeyCode=vk)
 
+    def key(self, key, code, vk, modifiers=0, text=""):
+        """Presses and lets go of one key as the keyboard sends it (modifiers: 1 Alt, 2 Ctrl,
+        4 Meta, 8 Shift)."""
+        down = {"type": "keyDown" if text else "rawKeyDown", "key": key, "code": code,
+                "windowsVirtualKeyCode": vk, "modifiers": modifiers}
+        if text:
+            down["text"] = text
+        self.call("Input.dispatchKeyEvent", session=True, **down)
+        self.call("Input.dispatchKeyEvent", session=True, type="keyUp", key=key, code=code,
+                  windowsVirtualKeyCode=vk, modifiers=modifiers)
+
+    def click_at(self, x, y, button="left"):
+        """A real click of the mouse at page coordinates."""
+        for kind in ("mouseMoved", "mousePressed", "mouseReleased"):
+            self.call("Input.dispatchMouseEvent", session=True, type=kind, x=x, y=y, button=button,
+                      clickCount=0 if kind == "mouseMoved" else 1)
+
+    def centre_of(self, selector):
+        return self.evaluate("(() => { const r = document.querySelector(%s).getBoundingClientRect();"
+                             " return [r.left + r.width / 2, r.top + r.height / 2]; })()" % json.dumps(selector))
+
+    def click(self, selector):
+        """A real click on the middle of an element."""
+        x, y = self.centre_of(selector)
+        self.click_at(x, y)
+
+    def sound_on(self, seconds=20, sure=False):
+        """Answers the page's wait for sound with a click on its button: the replay goes on
+        with sound. It waits for the question until the replay ends (a song may begin after
+        it), or, when sure, until the question comes."""
+        done = "" if sure else " || window.voqViewer.ended || window.voqViewer.error"
+        if self.wait_for("window.voqViewer.state === 'waiting for sound'" + done, seconds) and \
+                self.evaluate("window.voqViewer.state === 'waiting for sound'"):
+            self.click("#gate-sound")
+
+    def screenshot(self, path, width, height=800):
+        """Looks at the page as a screen of that width shows it (a PNG file)."""
+        self.call("Emulation.setDeviceMetricsOverride", session=True, width=width, height=height,
+                  deviceScaleFactor=1, mobile=width < 600)
+        time.sleep(0.3)
+        data = self.call("Page.captureScreenshot", session=True, format="png")["data"]
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(data))
+
     def wait_for(self, condition, seconds):
         """Whether the condition came true within PATIENCE times the seconds (a loaded machine
         only makes the page slower)."""
@@ -200,11 +255,34 @@ class Browser:
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    """Serves the work folder; notes every request's path and status, and serves files whose
+    names start with "slow-" a little at a time, noting how many of their bytes went out."""
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm",
-                      ".js": "text/javascript"}
+                      ".js": "text/javascript", ".svg": "image/svg+xml"}
+    requests = []   # (path, status)
+    sent = {}       # path of a slow file -> bytes written
 
     def log_message(self, *args):
         pass
+
+    def log_request(self, code="-", size="-"):
+        QuietHandler.requests.append((self.path, int(code) if str(code).isdigit() else code))
+
+    def copyfile(self, source, outputfile):
+        if not os.path.basename(self.path).startswith("slow-"):
+            return super().copyfile(source, outputfile)
+        QuietHandler.sent[self.path] = 0
+        try:
+            while True:
+                block = source.read(16384)
+                if not block:
+                    break
+                outputfile.write(block)
+                outputfile.flush()
+                QuietHandler.sent[self.path] += len(block)
+                time.sleep(0.01)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
 
 
 def serve(root):
@@ -232,6 +310,14 @@ INPUT = {
     "input.voq": (["a", "b", "Enter", "x"], False, ".ab\\rx"),
     "zones.voq": (["ArrowLeft"] * 60 + ["Enter"], True, "." + "\\x00K" * 60 + "\\r"),
 }
+
+
+def drop_url(browser, url, name):
+    """Drops the file at url (relative to the page) on the page, as a visitor drops a file."""
+    browser.evaluate("fetch(%s).then((r) => r.blob()).then((b) => { const dt = new DataTransfer();"
+                     " dt.items.add(new File([b], %s)); document.getElementById('drop').dispatchEvent("
+                     "new DragEvent('drop', {dataTransfer: dt, bubbles: true, cancelable: true})); })"
+                     % (json.dumps(url), json.dumps(name)))
 
 
 def main():
@@ -271,6 +357,12 @@ def main():
         f.write(b"line speed " * 218 + b"xx")
     with open(os.path.join(work, "files", "tone.voq"), "wb") as f:
         f.write(b"I#n>0,440,1000,1:")
+    # The site's example files (made by the project's own tools as the site was built).
+    examples = os.path.join(args.site, "examples")
+    for name in sorted(os.listdir(examples)) if os.path.isdir(examples) else []:
+        if name.endswith(".voq"):
+            shutil.copyfile(os.path.join(examples, name), os.path.join(work, "files", name))
+            pictures.append(name)
 
     server = serve(work)
     base = "http://127.0.0.1:%d/site/index.html" % server.server_address[1]
@@ -294,8 +386,13 @@ def main():
             page_keys, in_a_burst, render_keys = INPUT.get(name, ([], False, ""))
             browser.open(base + "?file=../files/" + name)
             if page_keys:
-                browser.wait_for("window.voqViewer.running", 20)
+                # A file that reads a line says so (one that picks a zone polls its keys).
+                waits = "window.voqViewer.state === 'waiting for input'" if not in_a_burst else "window.voqViewer.running"
+                check(browser.wait_for(waits, 20), "%s: the page does not show the wait for input (%s)"
+                      % (name, browser.evaluate("window.voqViewer.state")))
                 (browser.burst if in_a_burst else browser.type)(page_keys)
+            # Files with sound wait for the visitor's gesture: a click lets the replay go on.
+            browser.sound_on(30)
             ended = browser.wait_for("window.voqViewer.ended || window.voqViewer.error", 30)
             error = browser.evaluate("window.voqViewer.error")
             if not ended or error:
@@ -322,6 +419,7 @@ def main():
 
         # A song sends sound to the page's output.
         browser.open(base + "?file=../files/song.voq")
+        browser.sound_on()
         check(browser.wait_for("window.voqViewer.ended", 20), "song.voq: the replay did not end")
         heard = browser.wait_for("window.voqViewer.audioPeak > 2000", 10)
         check(heard, "song.voq: no sound (peak %s after %s samples)" % (
@@ -334,17 +432,47 @@ def main():
         check(browser.wait_for("window.voqViewer.ended", 20), "text_1200.voq at 9600 bps: the replay did not end")
         took = browser.evaluate(replay_ms)
         check(took >= 1250, "text_1200.voq at 9600 bps took %d ms, the line needs 1250" % took)
+        # The sound reaches Web Audio once the page has been touched (as browsers require): the
+        # replay waits for it where the first sound comes; a key starts it.
         browser.open(base + "?file=../files/tone.voq")
-        check(browser.wait_for("window.voqViewer.ended", 20), "tone.voq: the replay did not end")
-        took = browser.evaluate(replay_ms)
-        check(took >= 1000, "tone.voq: a 1000 ms tone took %d ms" % took)
-        check(browser.evaluate("window.voqViewer.audioPeak") > 2000, "tone.voq: the speaker was not heard")
-        # The sound reaches Web Audio once the page has been touched (as browsers require).
+        check(browser.wait_for("window.voqViewer.state === 'waiting for sound'", 20),
+              "tone.voq: no wait for sound (%s)" % browser.evaluate("window.voqViewer.state"))
         check(browser.evaluate("window.voqViewer.audioState()") == "none", "tone.voq: sound started untouched")
         browser.type(["x"])
         started = browser.wait_for("window.voqViewer.audioState() === 'running worklet'", 10)
         check(started, "tone.voq: sound after a key: %s" % browser.evaluate("window.voqViewer.audioState()"))
-        check(browser.wait_for("window.voqViewer.audioPlayed > 0", 10), "tone.voq: nothing played after a key")
+        check(browser.wait_for("window.voqViewer.ended", 20), "tone.voq: the replay did not end")
+        took = browser.evaluate("window.voqViewer.endedMs - window.voqViewer.startedMs")
+        check(took >= 1000, "tone.voq: a 1000 ms tone took %d ms" % took)
+        check(browser.evaluate("window.voqViewer.audioPeak") > 2000, "tone.voq: the speaker was not heard")
+        check(browser.evaluate("window.voqViewer.audioPlayed > 0 && window.voqViewer.audioLost === 0"),
+              "tone.voq: after the key %s samples played, %s with sound lost" % (
+                  browser.evaluate("window.voqViewer.audioPlayed"), browser.evaluate("window.voqViewer.audioLost")))
+        # The key that started the sound was the page's, not the file's.
+        check(browser.evaluate("window.voqViewer.inputs.every((e) => e[0] !== 1)"),
+              "tone.voq: the key that started the sound reached the machine")
+
+        # The sound the page makes is the sound voqtool wav writes, sample for sample (from the
+        # start, whatever the wait for the gesture took): the speaker and the FM chip.
+        for name in ["tone.voq", "tune.voq"]:
+            wav = os.path.join(work, name + ".wav")
+            subprocess.run([args.voqtool, "wav", os.path.join(work, "files", name), "-o", wav],
+                           check=True, capture_output=True)
+            with open(wav, "rb") as f:
+                pcm = f.read()[44:]
+            browser.open(base)
+            browser.evaluate("window.voqViewer.recordSound = true")
+            drop_url(browser, "../files/" + name, name)
+            browser.sound_on(sure=True)
+            made = browser.wait_for("window.voqViewer.audioSamples >= %d" % (len(pcm) // 2), 30)
+            page_pcm = base64.b64decode(browser.evaluate("window.voqViewer.recordedSound()"))[:len(pcm)]
+            same = made and page_pcm == pcm
+            if not same:
+                first = next((i for i in range(0, min(len(pcm), len(page_pcm)), 2) if pcm[i:i + 2] != page_pcm[i:i + 2]), -1)
+                check(False, "%s: the page's sound differs from voqtool wav (%d of %d samples, first difference at %d)"
+                      % (name, len(page_pcm) // 2, len(pcm) // 2, first // 2))
+            else:
+                check(True, name)
         # Switching the line to instant during a replay finishes what is left at once (the
         # line would take 10 seconds).
         browser.open(base + "?speed=2400&file=../files/text_2400.voq")
@@ -391,18 +519,23 @@ def main():
                                " b.charCodeAt(i + 2)]; })()") == [170, 0, 0],
               "drop: the dropped file's red line is not in the picture")
 
-        # Files that cannot be replayed as they are: one line of error on the page.
-        for name, url, message in [
-                ("missing.voq", "../files/missing.voq", "Error opening file missing.voq (HTTP 404)"),
-                ("empty.voq", "../files/empty.voq", "READ Error 0 bytes loaded!"),
-                ("too_long.voq", "../files/too_long.voq", "READ Error file exceeds buffer!")]:
-            browser.open(base + "?file=" + url)
-            browser.wait_for("window.voqViewer.error", 20)
+        # Files that cannot be replayed as they are: a message that names the file and says
+        # what to do, and the state the page is left in (an over-long file still shows what
+        # fits, as the editor's Load keeps it).
+        for name, message, state, running in [
+                ("missing.voq", "Error opening file missing.voq (HTTP 404): check the file's name and address.",
+                 "error", False),
+                ("empty.voq", "empty.voq: READ Error 0 bytes loaded! The file is empty: open another VOQ file.",
+                 "error", False),
+                ("too_long.voq", "too_long.voq: READ Error file exceeds buffer! Only its first 32,929 bytes are"
+                 " replayed, as the editor loads them.", "finished", True)]:
+            browser.open(base + "?file=../files/" + name)
+            browser.wait_for("window.voqViewer.error && ['error', 'finished'].includes(window.voqViewer.state)", 20)
             line = browser.evaluate("document.getElementById('error').hidden ? '' : "
                                     "document.getElementById('error').textContent")
             check(line == message, "%s: error line %r, expected %r" % (name, line, message))
-        # An over-long file still shows what fits, as the editor's Load keeps it.
-        check(browser.wait_for("window.voqViewer.ended", 20), "too_long.voq: the replay did not end")
+            got = browser.evaluate("[window.voqViewer.state, window.voqViewer.running]")
+            check(got == [state, running], "%s: state and running %s, expected %s" % (name, got, [state, running]))
     finally:
         browser.close()
         server.shutdown()

@@ -26,6 +26,7 @@ namespace testrun {
 struct Result {
   int status = -1;  // exit status, or 128 + the signal that ended it
   std::string out, err;
+  long max_rss_kb = 0;  // the most memory the program held at once (its peak resident set)
 };
 
 struct Options {
@@ -117,7 +118,9 @@ inline Result run(const std::vector<std::string>& argv, const Options& opt = Opt
     usleep(static_cast<useconds_t>(opt.signal_after_ms) * 1000);
     kill(pid, opt.signal);
   }
-  waitpid(pid, &status, 0);
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  r.max_rss_kb = usage.ru_maxrss;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   r.out = slurp(io + "/out");
   r.err = slurp(io + "/err");

@@ -1,7 +1,10 @@
-// Our YM3812 against a render of the die model: one probe note (a half-sine modulator at total
-// level 0x10 modulating a sine carrier, modulator MULT 6, carrier MULT 3, channel 0) held for
-// 1.5 s and released. golden/ holds its register stream and two windows of the die's output:
-// the note's start and steady part, and the end of its release into silence.
+// Our YM3812 against renders of the die model. golden/ holds two register streams and windows of
+// the die's output for them:
+// - one probe note (a half-sine modulator at total level 0x10 modulating a sine carrier,
+//   modulator MULT 6, carrier MULT 3, channel 0) held for 1.5 s and released: the note's start
+//   and steady part, and the end of its release into silence;
+// - rhythm mode with two melodic notes: the bass drum (attacks that are not instant, keyed from
+//   silence) under the notes, and the hi-hat (noise, instant attack) keyed alone.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -91,6 +94,36 @@ TEST(DieProbeSilence, ReleasedNoteEndsInExactZero) {
   size_t nonzero = 0;
   for (size_t i = from; i < ours.size(); i++) nonzero += ours[i] != 0;
   EXPECT_EQ(nonzero, 0u) << "of " << ours.size() - from << " samples after the die falls silent";
+}
+
+// The drums with the melodic notes under them, at the same lag as the melody: the hi-hat, whose
+// phase mixes the cymbal's phase bits and the noise register's, sample for sample; the bass
+// drum's attack nearly so (its level within a few units) and at the die's level.
+TEST(DieRhythm, DrumsLineUpWithTheMelodyAsOnTheDie) {
+  struct Case {
+    const char* file;
+    size_t die_start;    // die sample index of the window's first sample
+    double min_same;     // share of identical samples
+  };
+  std::vector<uint8_t> stream = read_bytes(golden("rhythm_drums.bin"));
+  ASSERT_FALSE(stream.empty());
+  std::vector<int16_t> ours;
+  ASSERT_TRUE(pc::opl_render_stream(stream.data(), stream.size(), 30.2, &ours));
+  for (Case c : {Case{"rhythm_die_hi_hat.s16", 10924, 1.0}, Case{"rhythm_die_bass_drum.s16", 307, 0.93}}) {
+    std::vector<int16_t> die = read_samples(golden(c.file));
+    ASSERT_FALSE(die.empty()) << c.file;
+    size_t from = c.die_start - kDieLatency;
+    ASSERT_GE(ours.size(), from + die.size());
+    size_t same = 0;
+    double e_die = 0, e_ours = 0;
+    for (size_t i = 0; i < die.size(); i++) {
+      same += ours[from + i] == die[i];
+      e_die += double(die[i]) * die[i];
+      e_ours += double(ours[from + i]) * ours[from + i];
+    }
+    EXPECT_GE(double(same) / die.size(), c.min_same) << c.file << ": " << same << " of " << die.size();
+    EXPECT_NEAR(10 * std::log10(e_ours / e_die), 0.0, 0.05) << c.file << ": level against the die, dB";
+  }
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -12,7 +15,7 @@
 
 #include "tests/converter/fixtures.h"
 #include "tests/platform/files/run_program.h"
-#include "tests/record/media_probe.h"
+#include "tests/tools/media_probe.h"
 
 namespace {
 
@@ -89,6 +92,26 @@ TEST(Record, GifLastFrameIsTheRenderPixelForPixel) {
   ASSERT_EQ(gif.at.size(), 1u);
   EXPECT_FALSE(gif.at[0].rgb == png.last.rgb);
   EXPECT_GT(gif.frames, 3);
+}
+
+TEST(Record, KeysAreTypedAsForRenderAndACtrlCEndsTheReplay) {
+  // The Ctrl-C stops the replay after the first group: the long line is never drawn.
+  write_text(dir() + "two.voq", "I#C>1,4:L>0,0,9,9:\r\nI#C>1,2:L>0,0,639,349:");
+  for (const char* out : {"two.gif", "two.webm"}) {
+    const testrun::Result r = voqtool({"record", "two.voq", "-o", out, "--keys", "a\\x03", "--hold", "0.5"});
+    ASSERT_EQ(r.status, 0) << out << ": " << r.err;
+    const Media m = probe(dir() + out);
+    EXPECT_NEAR(m.duration, 0.5, 0.11) << out;
+    if (std::string(out).ends_with(".gif")) {
+      ASSERT_EQ(voqtool({"render", "two.voq", "-o", "two.png", "--keys", "a\\x03"}).status, 0);
+      EXPECT_TRUE(m.last.rgb == probe(dir() + "two.png").last.rgb);
+    }
+    // Where the long line would run (from the top left to the bottom right, a quarter of the
+    // way along) nothing is drawn.
+    const Picture& p = m.last;
+    const uint32_t c = p.pixel(p.w / 4, p.h / 4);
+    EXPECT_LT((c >> 16 & 255) + (c >> 8 & 255) + (c & 255), 60u) << out;
+  }
 }
 
 // The line's pace and the hold, in each kind of file.
@@ -305,6 +328,45 @@ TEST(Record, ASignalEndsTheRecordingAndLeavesTheOldFile) {
   EXPECT_EQ(r.err, "voqtool record: interrupted; kept.webm is not written\n");
   EXPECT_EQ(testrun::slurp(dir() + "kept.webm"), "the old recording");
   EXPECT_TRUE(no_temporary_files());
+}
+
+// What a program writes on a terminal: run with a pseudo-terminal as its standard error (and
+// output), in the test's folder.
+std::string on_a_terminal(const std::vector<std::string>& args) {
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    if (chdir(dir().c_str()) != 0) _exit(120);
+    std::vector<char*> argv = {const_cast<char*>(VOQTOOL)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(VOQTOOL, argv.data());
+    _exit(122);
+  }
+  std::string seen;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;  // EIO once the program has ended
+    seen.append(buf, static_cast<size_t>(n));
+  }
+  close(master);
+  waitpid(child, nullptr, 0);
+  return seen;
+}
+
+TEST(Record, AProgressLineOnATerminalOnly) {
+  write_text(dir() + "fence.voq", fence());
+  const std::string seen = on_a_terminal({"record", "fence.voq", "-o", "tty.gif", "--baud", "2400"});
+  // The line is drawn over itself and cleared before the closing line.
+  EXPECT_NE(seen.find("\r\033[Krecord: "), std::string::npos) << seen;
+  EXPECT_NE(seen.find(" of 2400 bytes read, "), std::string::npos) << seen;
+  EXPECT_NE(seen.find(" s encoded, "), std::string::npos) << seen;
+  EXPECT_NE(seen.find("\r\033[Ktty.gif: 12.10 s, "), std::string::npos) << seen;
+  // Elsewhere standard error stays empty and standard output has the closing line alone.
+  const testrun::Result r = voqtool({"record", "fence.voq", "-o", "tty.gif", "--baud", "2400"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.rfind("tty.gif: 12.10 s, ", 0), 0u) << r.out;
 }
 
 TEST(Record, HelpNamesEveryOptionAndItsDefault) {
