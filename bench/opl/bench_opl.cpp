@@ -9,6 +9,7 @@
 #include <iterator>
 #include <vector>
 
+#include "bench/shared_data.h"
 #include "platform/opl/fm_card.h"
 #include "platform/opl/opl3812.h"
 
@@ -21,8 +22,11 @@ double cpu_seconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// A reference stream: a path under opl-ref in the shared folder.
+std::string stream_path(const char* name) { return bench::shared_dir() + "/opl-ref/" + name; }
+
 std::vector<uint8_t> load_stream(const char* name) {
-  std::string path = std::string(OPL_REF_DIR) + "/" + name;
+  const std::string path = stream_path(name);
   std::ifstream f(path, std::ios::binary);
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
@@ -32,7 +36,7 @@ std::vector<uint8_t> load_stream(const char* name) {
 void BM_RenderStream(benchmark::State& state, const char* name) {
   std::vector<uint8_t> stream = load_stream(name);
   if (stream.size() < 2) {
-    state.SkipWithError("stream not found");
+    state.SkipWithError((stream_path(name) + " not found (give the shared folder with --shared-dir=DIR or VOQ_SHARED_DIR)").c_str());
     return;
   }
   std::vector<int16_t> out;
@@ -129,4 +133,11 @@ BENCHMARK(BM_CardStatusReads);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  bench::take_shared_dir_flag(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
