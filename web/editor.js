@@ -34,6 +34,8 @@
     lastPointerMs: 0,   // when the browser took the last pointer event (its timeStamp)
     lastPresentMs: 0,   // when a changed picture last reached the canvas
     firstPictureMs: 0,  // when the first picture with anything on it did (the menu)
+    audioSamples: 0,    // samples the machine made
+    audioPlayed: 0,     // samples handed to the page's audio output (after the first gesture)
     watchPicture: false,     // set: lastPictureChangeMs notes when the picture itself changes
     lastPictureChangeMs: 0,
     pointFor(x, y) {
@@ -260,6 +262,10 @@
             watched = now.slice();
           }
         }
+      },
+      played(samples, played) {
+        editor.audioSamples += samples.length;
+        if (played) editor.audioPlayed += samples.length;
       },
       tell() {},
     });

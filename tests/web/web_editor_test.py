@@ -219,6 +219,16 @@ def main():
         check(got == open(lines_voq, "rb").read(), "Load lines.voq, Save copy.voq: downloaded %r" % (got and got[:60]))
         check(browser.wait_for("%s.files().includes('copy.voq')" % E, 10), "copy.voq is not in the folder")
 
+        # Sound after the first gesture: a tone in a loaded file sounds when the picture is
+        # drawn again ("Draw screen").
+        with open(os.path.join(files, "tone.voq"), "wb") as f:
+            f.write(b"I#n>0,440,800,1:")
+        page.drop_url(browser, "../files/tone.voq", "tone.voq")
+        browser.wait_for("%s.files().includes('tone.voq')" % E, 10)
+        EditorPage(browser).play(['click 100 21', 'type "tone.voq\r"', 'wait 500', 'click 100 63', 'wait 1200'])
+        check(browser.wait_for(E + ".audioPlayed > 20000", 10), "tone.voq: %s samples made, %s played" % (
+            ev(E + ".audioSamples"), ev(E + ".audioPlayed")))
+
         # The middle button leaves a tool as both buttons do: the rectangle script with it.
         clear_downloads()
         fresh_start()
