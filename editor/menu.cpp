@@ -104,7 +104,7 @@ static int menu_click() {
 // Waits for the confirming button after the menu click: returns the button word of the first
 // press, once every button is up again.
 static int confirm_button() {
-  int button = 1, x, y;
+  int button = kLeftButton, x, y;  // the menu's click, until its release is seen
   while (button == kLeftButton) get_status(&button, &x, &y);
   while (button == 0) get_status(&button, &x, &y);
   // The answer's press is released before the menu waits for its next click.

@@ -14,6 +14,7 @@
 
 #include "buffer/cmd_buffer.h"
 #include "platform/files/file_writer.h"
+#include "platform/host/host.h"
 
 namespace voqbrush {
 
@@ -84,6 +85,7 @@ std::string write_recovery_file() {
                  error == EEXIST ? "no free name" : std::strerror(error));
   }
   std::fprintf(stderr, "voqbrush: the unsaved commands are lost\n");
+  pc::host_note_failure();  // the editor then ends with status 1, however it ends
   return "";
 }
 

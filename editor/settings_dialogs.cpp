@@ -51,18 +51,18 @@ static void print_at(int column, int row, const char* text) {
 void init_dialog() {
   int word = ask_button(
       "\n\rPress Mouse button for Initialization type,\n\r<LEFT>=full Init  <RIGHT>=palette and non-hollows");
-  if (word == 1 || word == 2) cmd_store('I', static_cast<int16_t>(word - 1));
+  if (word == kLeftButton || word == kRightButton) cmd_store('I', static_cast<int16_t>(word - 1));
 }
 
 void mode_dialog() {
   // The recorded value is the button word itself: left 1 (replace), right 2 (XOR).
   int word = ask_button("\n\rPress Mouse button for drawing Mode  <LEFT>=REPLACE  <RIGHT>=XOR");
-  if (word == 1 || word == 2) cmd_store('M', static_cast<int16_t>(word));
+  if (word == kLeftButton || word == kRightButton) cmd_store('M', static_cast<int16_t>(word));
 }
 
 void hollows_dialog() {
   int word = ask_button("\n\rPress Mouse button for HOLLOWS setting  <LEFT>=solids   <RIGHT>=nonsolids");
-  if (word == 1 || word == 2) cmd_store('H', static_cast<int16_t>(word - 1));
+  if (word == kLeftButton || word == kRightButton) cmd_store('H', static_cast<int16_t>(word - 1));
 }
 
 void clear_dialog() {
@@ -70,7 +70,7 @@ void clear_dialog() {
       "\n\rPress Mouse button for Screen Clear type:"
       "\n\r<LEFT>  Clear + Home Text cursor + Home Graphics cursor"
       "\n\r<RIGHT> Clear + Home Graphics cursor");
-  if (word == 1 || word == 2) cmd_store('s', static_cast<int16_t>(word - 1));
+  if (word == kLeftButton || word == kRightButton) cmd_store('s', static_cast<int16_t>(word - 1));
 }
 
 void effects_dialog() {

@@ -41,6 +41,10 @@ constexpr int kMaxLinks = 40;
 // The file a name stands for once symbolic links in its last component are followed (a link to
 // a file that does not exist yet gives the name the file is to be made under).
 std::string follow_links(const std::string& path) {
+  // A name for a device or a pipe is kept as it is, and the system follows its links when it
+  // is opened: /dev/stdout leads through /proc/self/fd/1 to "pipe:[...]", which is no name.
+  struct stat at;
+  if (stat(path.c_str(), &at) == 0 && !S_ISREG(at.st_mode) && !S_ISDIR(at.st_mode)) return path;
   std::string p = path;
   for (int i = 0; i < kMaxLinks; ++i) {
     struct stat st;

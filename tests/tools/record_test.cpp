@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/converter/fixtures.h"
@@ -92,6 +96,27 @@ TEST(Record, GifLastFrameIsTheRenderPixelForPixel) {
   ASSERT_EQ(gif.at.size(), 1u);
   EXPECT_FALSE(gif.at[0].rgb == png.last.rgb);
   EXPECT_GT(gif.frames, 3);
+
+  // Read from a pipe, the file is read once and gives the same GIF.
+  mkfifo((dir() + "modes.fifo").c_str(), 0600);
+  std::atomic<bool> done{false};
+  std::thread feed([&] {
+    std::ofstream(dir() + "modes.fifo", std::ios::binary) << voq;
+    // A program that opened the pipe a second time would wait for ever: it is given an empty
+    // pipe after a while, so that the fault shows as a wrong GIF.
+    for (int i = 0; i < 600 && !done; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (i >= 200) {
+        const int fd = open((dir() + "modes.fifo").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+      }
+    }
+  });
+  const testrun::Result piped = voqtool({"record", "modes.fifo", "-o", "piped.gif", "--baud", "1200", "--hold", "1"});
+  done = true;
+  feed.join();
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(testrun::slurp(dir() + "piped.gif"), testrun::slurp(dir() + "modes.gif"));
 }
 
 TEST(Record, KeysAreTypedAsForRenderAndACtrlCEndsTheReplay) {

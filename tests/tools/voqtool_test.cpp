@@ -202,6 +202,7 @@ struct BadCase {
   int signal = 0;                      // sent half a second after the start (0: none)
   std::string read_only;               // a file made read-only; the run is then an unprivileged user's
   std::string fifo;                    // a named pipe made before the run, with no writer
+  std::vector<std::string> env = {};   // NAME=VALUE for the run
 };
 
 // An editor session that loads in.voq and saves it as out.voq, then quits.
@@ -256,14 +257,24 @@ std::vector<BadCase> bad_cases() {
                      {"wav", "l.voq", "-o", "w.wav", "--max-seconds", "3000"}, 128 + sig, "", {}});
     cases.back().signal = sig;
   }
-  cases.push_back({"render: a pipe nobody writes, stopped by SIGTERM", {{"p.png", "old"}},
-                   {"render", "pipe.voq", "-o", "p.png"}, 128 + SIGTERM, "", {}});
-  cases.back().signal = SIGTERM;
-  cases.back().fifo = "pipe.voq";
+  for (const char* cmd : {"render", "trace", "wav"}) {
+    const std::string c = cmd;
+    std::vector<std::string> args = {c, "pipe.voq"};
+    if (c != "trace") args.insert(args.end(), {"-o", c == "wav" ? "p.wav" : "p.png"});
+    cases.push_back({"a pipe nobody writes, stopped by SIGTERM", {{"p.png", "old"}, {"p.wav", "old"}}, args,
+                     128 + SIGTERM, "", {}});
+    cases.back().signal = SIGTERM;
+    cases.back().fifo = "pipe.voq";
+  }
   // The editor's Save past the file-size limit says it failed, as for a full disk, and goes on.
   cases.push_back({"edit: Save past the file-size limit", {{"in.voq", kPicture + std::string(3000, ' ')},
                    {"out.voq", "old"}, {"session.script", kLoadAndSave}},
                    {"edit", "session.script", "--console-log", "/dev/null"}, 0, "", {}, 2000});
+  // Save over a file the user may not write leaves it as it was.
+  cases.push_back({"edit: Save over a file the user may not write",
+                   {{"in.voq", kPicture}, {"out.voq", "KEEP"}, {"session.script", kLoadAndSave}},
+                   {"edit", "session.script"}, 0, "", {}});
+  cases.back().read_only = "out.voq";
   // oplrender: a bare register stream.
   const std::string stream = std::string("\x9c\x04", 2) + std::string("\xb0\x32\x00\xff\x64\x00\xb0\x12\x00", 9);
   cases.push_back({"oplrender: directory", {{"d.bin/x", ""}}, {"oplrender", "d.bin"}, 1,
@@ -314,6 +325,14 @@ std::vector<BadCase> bad_cases() {
   cases.push_back({"edit: a console log on a full device", {{"s.script", "wait 500\n" + quit}},
                    {"edit", "s.script", "--console-log", "/dev/full"}, 1,
                    "voqtool edit: cannot write /dev/full: No space left on device\n", {}});
+  // No place takes the recovery file (the directory is read-only, home and the temporary
+  // directory are missing): the editor says the commands are lost and ends with status 1.
+  cases.push_back({"edit: no place takes the recovery file",
+                   {{"ro/in.voq", kPicture},
+                    {"s.script", "wait 500\nclick 100 21\ntype \"in.voq\\r\"\nclick 100 287\nclick 320 175\nkey x\nclose\n"}},
+                   {"edit", "s.script", "--dir", "ro"}, 1, "voqbrush: the unsaved commands are lost\n", {}});
+  cases.back().read_only = "ro";
+  cases.back().env = {"HOME=/nonexistent", "TMPDIR=/nonexistent"};
   cases.push_back({"edit: a script named like an option, after --", {{"-s.script", "wait 500\n" + quit}},
                    {"edit", "--", "-s.script"}, 0, "", {}});
   cases.push_back({"demo: a device that takes nothing", {}, {"demo", "-o", "/dev/full"}, 1,
@@ -337,17 +356,19 @@ TEST_F(ToolInput, BadInputsAreAnsweredAndNoFileIsHarmed) {
     opt.file_size_limit = c.fsize;
     opt.signal = c.signal;
     opt.signal_after_ms = 500;
+    opt.env = c.env;
     if (!c.read_only.empty()) {
       if (testrun::unprivileged_user() == static_cast<uid_t>(-1)) {
         std::printf("note: skipped '%s': no unprivileged user to run it as\n", c.what);
         continue;
       }
       testrun::give_to_unprivileged(dir.string());
-      chmod((dir / c.read_only).c_str(), 0444);
+      chmod((dir / c.read_only).c_str(), fs::is_directory(dir / c.read_only) ? 0555 : 0444);
       opt.unprivileged = true;
     }
     auto before = snapshot(dir);
     testrun::Result r = tool(c.args, opt);
+    if (!c.read_only.empty() && fs::is_directory(dir / c.read_only)) chmod((dir / c.read_only).c_str(), 0755);
     EXPECT_EQ(r.status, c.status) << r.err;
     if (!c.said.empty()) {
       EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
@@ -486,6 +507,11 @@ TEST_F(ToolInput, OplrenderStreamsItsWavInBoundedMemory) {
     EXPECT_EQ(u32(40), wav.size() - 44);
     EXPECT_NEAR((wav.size() - 44.0) / 2 / 49716, std::stod(seconds[k]), 0.001);
   }
+  // Through a pipe, where the header cannot be written again, the file is the same.
+  const std::string piped = "cd " + dir.string() + " && " + VOQTOOL_PATH +
+                            " oplrender long.bin --max-seconds 600 -o /dev/stdout | cat > piped.wav";
+  ASSERT_EQ(std::system(piped.c_str()), 0);
+  EXPECT_TRUE(testrun::slurp((dir / "piped.wav").string()) == testrun::slurp((dir / "long.wav").string()));
   // 54 MB more of samples; a render held in memory would hold them all.
   EXPECT_LT(rss_kb[1] - rss_kb[0], 10 * 1024) << rss_kb[0] << " KB, then " << rss_kb[1] << " KB";
   for (const char* too_long : {"43001", "1000000", "99999999999"}) {
