@@ -178,8 +178,8 @@ def main():
     def fresh_start():
         """The page opened anew, its editor at the menu."""
         browser.call("Page.navigate", session=True, url=url)
-        ok = browser.wait_for(E + " !== undefined && " + E + ".state === 'running'", 30)
-        time.sleep(1.0)  # the start-up draws the menu
+        ok = browser.wait_for(E + " !== undefined && " + E + ".state === 'running' && " + E + ".firstPictureMs > 0", 30)
+        time.sleep(0.5)  # the menu is drawn; its wait for a click begins
         return ok
 
     def clear_downloads():
@@ -293,8 +293,9 @@ def main():
               "reload: recovered %r, the native recovery file holds %r" % (got, kept))
         check(ev("!document.getElementById('offer').hidden"), "reload: the recovered commands are not offered")
         browser.click("#offer-yes")
-        check(browser.wait_for(E + ".state === 'running'", 20), "reload: the editor did not start")
-        time.sleep(1.0)
+        check(browser.wait_for(E + ".state === 'running' && " + E + ".firstPictureMs > 0", 20),
+              "reload: the editor did not start")
+        time.sleep(0.5)
         clear_downloads()
         EditorPage(browser).play(['click 100 35', 'type "after.voq\\r"', 'wait 500'])
         check(downloaded("after.voq") == kept, "reload: the recovered commands were not loaded into the buffer")
