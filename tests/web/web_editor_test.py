@@ -218,6 +218,16 @@ def main():
         got = downloaded("copy.voq")
         check(got == open(lines_voq, "rb").read(), "Load lines.voq, Save copy.voq: downloaded %r" % (got and got[:60]))
         check(browser.wait_for("%s.files().includes('copy.voq')" % E, 10), "copy.voq is not in the folder")
+        # The list's buttons: Download gives the file, Delete takes it out of the folder for good.
+        clear_downloads()
+        browser.click("#files button[title='Download lines.voq']")
+        check(downloaded("lines.voq") == open(lines_voq, "rb").read(), "the list's Download: lines.voq not downloaded")
+        browser.click("#files button[title='Delete copy.voq from the folder']")
+        check(browser.wait_for("!%s.files().includes('copy.voq')" % E, 10), "the list's Delete: copy.voq is still there")
+        time.sleep(0.5)  # the folder is written to IndexedDB
+        fresh_start()
+        got = ev(E + ".files()")
+        check("copy.voq" not in got and "lines.voq" in got, "after a reload the folder holds %s" % got)
 
         # A file the page may write (here one of the page's private files, as the file picker
         # would give one from disk) is written back by a Save of its name, not downloaded.
