@@ -34,6 +34,8 @@
     lastPointerMs: 0,   // when the browser took the last pointer event (its timeStamp)
     lastPresentMs: 0,   // when a changed picture last reached the canvas
     firstPictureMs: 0,  // when the first picture with anything on it did (the menu)
+    audioSamples: 0,    // samples the machine made
+    audioPlayed: 0,     // samples handed to the page's audio output (after the first gesture)
     watchPicture: false,     // set: lastPictureChangeMs notes when the picture itself changes
     lastPictureChangeMs: 0,
     pointFor(x, y) {
@@ -43,6 +45,16 @@
     files() { return folderNames(); },
     // The picture without the cursor: { width, height, rgba (base64) }.
     picturePixels() { return screen.pixels(); },
+    // Puts a file the page may write (a FileSystemFileHandle) into the folder, as "Open from
+    // disk" does: a Save of its name writes back to it. Resolves to the name in the folder.
+    async openHandle(handle) {
+      const name = await addFile(await handle.getFile());
+      if (name) {
+        handles.set(name, handle);
+        keepHandles();
+      }
+      return name;
+    },
   });
 
   function say(text) { statusLine.textContent = text; }
@@ -82,6 +94,11 @@
     return connection ? run(connection) : db().then(run);
   }
   const readUnsaved = () => kept((s) => s.get("unsaved"));
+  // Files opened from disk where the browser lets the page write them back (the File System
+  // Access API): the folder's name -> the file's handle, kept with the folder.
+  const handles = new Map();
+  const readHandles = () => kept((s) => s.get("handles"));
+  const keepHandles = () => kept((s) => s.put(handles, "handles")).catch((e) => console.warn("handles not kept:", e));
   const forgetUnsaved = () => kept((s) => s.delete("unsaved"));
 
   // Keeps what the editor has not saved (or forgets it once everything is saved).
@@ -113,6 +130,28 @@
   // Writes the folder to IndexedDB.
   function persist() {
     if (mod) mod.FS.syncfs(false, (err) => { if (err) console.warn("the folder was not kept:", err); });
+  }
+
+  // A Save of `name`: written back to the file it came from when the page may, else downloaded.
+  async function saved(name) {
+    const handle = handles.get(name);
+    if (handle) {
+      try {
+        const may = (h) => (h.queryPermission ? h.queryPermission({ mode: "readwrite" }) : "granted");
+        if ((await may(handle)) === "granted" ||
+            (await handle.requestPermission({ mode: "readwrite" })) === "granted") {
+          const w = await handle.createWritable();
+          await w.write(mod.FS.readFile(kFolder + "/" + name));
+          await w.close();
+          say(name + " saved in the folder and written back to the file it came from.");
+          return;
+        }
+      } catch (e) {
+        console.warn("could not write " + name + " back:", e);
+      }
+    }
+    download(name);
+    say(name + " saved in the folder and downloaded.");
   }
 
   function download(name) {
@@ -152,6 +191,7 @@
       del.title = "Delete " + name + " from the folder";
       del.addEventListener("click", () => {
         mod.FS.unlink(kFolder + "/" + name);
+        if (handles.delete(name)) keepHandles();
         persist();
         listFiles();
         canvas.focus();
@@ -169,7 +209,10 @@
     persist();
     listFiles();
     say(name + " is in the folder: Load finds it by its name.");
+    // A file of the same name from elsewhere is no longer the one a handle writes to.
+    if (handles.delete(name)) keepHandles();
     canvas.focus();
+    return name;
   }
 
   // ---- Input ----
@@ -199,6 +242,22 @@
     middleAsBoth: true,
     twoFingers: true,
   });
+
+  // Where the browser offers it, a file opened from disk can be written back by a Save.
+  if (window.showOpenFilePicker) {
+    const b = $("open-disk");
+    b.hidden = false;
+    b.addEventListener("click", async () => {
+      try {
+        const [handle] = await window.showOpenFilePicker({ multiple: false });
+        await handle.requestPermission({ mode: "readwrite" }).catch(() => {});
+        await editor.openHandle(handle);
+      } catch (e) {
+        if (e.name !== "AbortError") console.warn("open from disk:", e);
+      }
+      canvas.focus();
+    });
+  }
 
   $("add").addEventListener("change", (e) => {
     const f = e.target.files && e.target.files[0];
@@ -261,6 +320,10 @@
           }
         }
       },
+      played(samples, played) {
+        editor.audioSamples += samples.length;
+        if (played) editor.audioPlayed += samples.length;
+      },
       tell() {},
     });
     mod = await M.instantiate(createVoqEditor, wasm, host);
@@ -273,14 +336,15 @@
       const path = to.startsWith("/") ? to : mod.FS.cwd() + "/" + to;
       const name = path.split("/").pop();
       if (path === kFolder + "/" + name && !name.startsWith(".")) {
-        download(name);
         persist();
         listFiles();
-        say(name + " saved in the folder and downloaded.");
+        saved(name);
       }
     };
     let unsaved = null;
     try {
+      const kept = await readHandles();
+      if (kept) for (const [n, h] of kept) handles.set(n, h);
       unsaved = await readUnsaved();
     } catch (e) {
       console.warn("the kept commands could not be read:", e);

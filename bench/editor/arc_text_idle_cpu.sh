@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # CPU use of the arc tools (idle, armed, radius band, angle band) and the text tool (no text,
 # a floating text) while they wait in a real window over the full 32 KB picture, under a
-# virtual X server driven by xdotool. Goal: under 3 % of one core; the ratio printed is the
-# share over 3 %.
+# virtual X server driven by xdotool. Goal: at most 0.3 % of one core for the whole process,
+# audio device open, once the tool has been at rest a moment; the ratio printed is the share
+# over the goal, with the program thread's wake-ups a second (goal: at most 10).
 # usage: bench/editor/arc_text_idle_cpu.sh [BUILD_DIR] [SECONDS] [silent]
 #   silent: the audio device closed, to tell the tools' share from the audio output's
 set -euo pipefail
@@ -19,8 +20,10 @@ source "$(dirname "$0")/../../tests/editor/real_window.sh"
 # The server picks a free display itself, so parallel runs never meet.
 begin_window_session
 
-# Percent of one core the process uses over $seconds while nothing happens (see real_window.sh).
-measure() { cpu_percent "$1" "$seconds"; }
+# Percent of one core the process uses over $seconds while nothing happens (see real_window.sh),
+# after $rest seconds without input.
+rest=2.5
+measure() { sleep "$rest"; cpu_percent "$1" "$seconds"; }
 # The window shows the 640x350 picture over all of it.
 at() {
   eval "$(xdotool getwindowgeometry --shell "$win")"

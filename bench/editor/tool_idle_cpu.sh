@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # CPU use of each shape tool while it waits in a real window over the full 32 KB picture,
 # with no rubber band and with one shown, under a virtual X server driven by xdotool.
-# Goal: under 3 % of one core; the ratio printed is the share over 3 %. With the rectangle
+# Goal: at most 0.3 % of one core for the whole process, audio device open, once the tool has
+# been at rest a moment; the ratio printed is the share over the goal, with the program
+# thread's wake-ups a second (goal: at most 10). With the rectangle
 # tool it also times how long the band takes to follow the pointer on the screen (goal: one
 # frame, 16 ms).
 # usage: bench/editor/tool_idle_cpu.sh [BUILD_DIR] [SECONDS] [silent]
@@ -20,8 +22,10 @@ source "$(dirname "$0")/../../tests/editor/real_window.sh"
 # The server picks a free display itself, so parallel runs never meet.
 begin_window_session
 
-# Percent of one core the process uses over $seconds while nothing happens (see real_window.sh).
-measure() { cpu_percent "$1" "$seconds"; }
+# Percent of one core the process uses over $seconds while nothing happens (see real_window.sh),
+# after $rest seconds without input.
+rest=2.5
+measure() { sleep "$rest"; cpu_percent "$1" "$seconds"; }
 
 # The window point that the mouse driver reads back as (x, y), the picture placed by
 # picture_rect (real_window.sh).

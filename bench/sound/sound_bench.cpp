@@ -1,6 +1,7 @@
 // Speaker synthesis and mixing speed, and the live device's lag behind the machine's clock.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -111,6 +112,48 @@ void BM_DeviceLagUnderLoad(benchmark::State& state) {
   pc::machine_reset();
 }
 BENCHMARK(BM_DeviceLagUnderLoad)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The device started again after a silence: ten times, a tone is started once the silent
+// device has stopped, and the time until the device renders again is taken (in real time).
+// latency_max_ms adds how far behind the clock that stretch ends and the device's buffer: when
+// the tone is heard at the latest. Goal: 40 ms.
+void BM_DeviceStartAfterSilence(benchmark::State& state) {
+  using clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    pc::MachineConfig config;
+    config.time = pc::TimeMode::Real;
+    pc::machine_reset(config);
+    pc::audio_open_device();
+    if (pc::audio_sink() != pc::AudioSink::Device) {
+      pc::machine_reset();
+      state.SkipWithError("no audio device at all");
+      return;
+    }
+    double worst_start = 0, worst_latency = 0, sum_start = 0;
+    const double ms = 1000.0 / 49716;
+    constexpr int kRounds = 10;
+    for (int round = 0; round < kRounds; ++round) {
+      while (!pc::audio_device_paused()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      const uint64_t before = pc::audio_device_stats().callbacks;
+      const auto t0 = clock::now();
+      pc::sound(440);
+      while (pc::audio_device_stats().callbacks == before) std::this_thread::sleep_for(std::chrono::microseconds(100));
+      const double start = std::chrono::duration<double, std::milli>(clock::now() - t0).count();
+      const pc::AudioDeviceStats s = pc::audio_device_stats();
+      worst_start = std::max(worst_start, start);
+      worst_latency = std::max(worst_latency, start + (double(s.lag_max) + s.buffer_samples) * ms);
+      sum_start += start;
+      pc::nosound();
+    }
+    pc::audio_close();
+    state.counters["start_mean_ms"] = sum_start / kRounds;
+    state.counters["start_max_ms"] = worst_start;
+    state.counters["latency_max_ms"] = worst_latency;
+    state.counters["goal_ratio"] = worst_latency / 40;
+  }
+  pc::machine_reset();
+}
+BENCHMARK(BM_DeviceStartAfterSilence)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

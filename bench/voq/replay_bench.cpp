@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "buffer/cmd_buffer.h"
 #include "platform/graphics/graphics.h"
+#include "platform/host/host.h"
 #include "platform/machine/machine.h"
 #include "voq/replay.h"
 #include "voq/session.h"
@@ -16,8 +18,12 @@
 namespace voqbrush {
 namespace {
 
+// A fresh machine with the editor's start-up state. The benchmarks replay with no scripted
+// input at all and poll the keyboard for as long as they run: the machine must never count
+// that as a script that has ended (which would end the process).
 void start() {
   pc::machine_reset();
+  pc::script_idle_close(UINT64_MAX);
   voq_session_start(true);
 }
 

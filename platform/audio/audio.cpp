@@ -53,6 +53,19 @@ std::vector<int16_t> memory;
 std::vector<int16_t> recent;
 // The host's device is open.
 bool device_open = false;
+// The device is stopped because the chip and the speaker are silent; a count of the sound
+// events (chip writes, speaker changes, beeps), by which a stop never misses one that came
+// while it was decided; and the lock under which the device is stopped, started, opened and
+// closed (the audio thread only ever tries it, so it never waits for it).
+std::atomic<bool> device_paused{false};
+std::atomic<uint64_t> sound_events{0};
+std::mutex pause_lock;
+// Grid samples the device has rendered in a row with both sources silent, and how many make
+// it stop (a quarter of a second: a pause between notes keeps it going).
+uint64_t quiet_samples = 0;
+constexpr uint64_t kQuietBeforePause = kAudioRate / 4;
+// The device was started again after a stop: its next stretch begins where the clock is.
+bool device_resumed = false;
 // Machine time from which a capture has a block to render or the limit is to be reported
 // (never while there is neither).
 std::atomic<uint64_t> capture_due{UINT64_MAX};
@@ -152,21 +165,51 @@ void render_capture(uint64_t until) {
 
 // What the device plays next, on the host's audio thread: renders the stretch that lies
 // kDeviceLag samples behind the machine's clock, keeping the stream continuous.
+// Renders the device's next stretch; true when it has been silent long enough for the device
+// to stop.
+bool device_render(int16_t* out, size_t n);
+
 void device_fill(int16_t* out, size_t n) {
+  // Read before the sources are asked whether they are silent: an event after this is seen.
+  const uint64_t events = sound_events.load();
+  if (!device_render(out, n)) return;
+  // Stop the device, unless a sound event came meanwhile; the flag is up before the count is
+  // read again, so an event counted after the read sees it and starts the device.
+  std::unique_lock<std::mutex> p(pause_lock, std::try_to_lock);
+  if (!p.owns_lock() || !device_open) return;
+  device_paused.store(true);
+  if (sound_events.load() != events) {
+    device_paused.store(false);
+    return;
+  }
+  host_audio_run(false);
+  std::lock_guard<std::recursive_mutex> g(lock);
+  ++stats.pauses;
+  quiet_samples = 0;
+}
+
+bool device_render(int16_t* out, size_t n) {
   std::lock_guard<std::recursive_mutex> g(lock);
   if (sink != AudioSink::Device) {
     std::memset(out, 0, n * 2);
-    return;
+    return false;
   }
   const uint64_t now = audio_sample_at(machine_cycles());
   const int64_t ideal = int64_t(now) - int64_t(kDeviceLag);
+  if (device_resumed) {
+    // Back from a stop: on from where the clock is. The chip lets the samples of the stop pass
+    // unheard (its exact skip over silence), the speaker had nothing to say.
+    device_resumed = false;
+    if (ideal > int64_t(next_sample)) next_sample = uint64_t(ideal);
+    device_drift = 0;
+  }
   int64_t off = ideal - int64_t(next_sample);
   if (off < -kDeviceJump) {
     // Far ahead of the clock (it was set back): silence until it has caught up, since what
     // was rendered cannot be taken back.
     ++stats.jumps;
     std::memset(out, 0, n * 2);
-    return;
+    return false;
   }
   if (off > kDeviceJump) {
     // Far behind (the host stalled, or time leapt): go on from where the clock is. The sources
@@ -182,7 +225,7 @@ void device_fill(int16_t* out, size_t n) {
     // starts): silence, so that nothing is played before it has happened.
     ++stats.waits;
     std::memset(out, 0, n * 2);
-    return;
+    return false;
   }
   device_drift += (double(off) - device_drift) / 16;
   // Off by more than kDeviceNudge on average: take in a few samples more (behind the clock)
@@ -218,6 +261,11 @@ void device_fill(int16_t* out, size_t n) {
   ++stats.callbacks;
   lag_sum += double(lag);
   stats.lag_mean = lag_sum / double(stats.callbacks);
+  // Both sources silent, now and until they are programmed again: after a while the device
+  // may stop.
+  if (fm_card_silent() && speaker_quiet()) quiet_samples += n;
+  else quiet_samples = 0;
+  return quiet_samples >= kQuietBeforePause;
 }
 
 
@@ -242,21 +290,42 @@ bool audio_open_device() {
   // The device's thread must stop before the process takes its state down.
   static const bool closes_at_exit = (std::atexit([] { audio_close(); }), true);
   (void)closes_at_exit;
+  std::lock_guard<std::mutex> p(pause_lock);
   const HostAudioDevice opened = host_audio_open(kAudioRate, kDeviceBuffer, device_fill);
   if (!opened.open) return false;
   device_open = true;
+  device_paused.store(false);
   {
     std::lock_guard<std::recursive_mutex> g(lock);
     stats = AudioDeviceStats{};
     stats.buffer_samples = opened.buffer_samples;
     device_drift = 0;
     lag_sum = 0;
+    quiet_samples = 0;
+    device_resumed = false;
     begin(AudioSink::Device);
     next_sample = next_sample > kDeviceLag ? next_sample - kDeviceLag : 0;
   }
   host_audio_run(true);
   return opened.heard;
 }
+
+void audio_sound_may_come() {
+  // The count first: a stop being decided now sees it, or has raised the flag read below.
+  sound_events.fetch_add(1);
+  if (!device_paused.load()) return;
+  std::lock_guard<std::mutex> p(pause_lock);
+  if (!device_paused.load() || !device_open) return;
+  device_paused.store(false);
+  {
+    std::lock_guard<std::recursive_mutex> g(lock);
+    device_resumed = true;
+    ++stats.resumes;
+  }
+  host_audio_run(true);
+}
+
+bool audio_device_paused() { return device_paused.load(); }
 
 bool audio_open_wav(const std::string& path, int* error) {
   audio_close();
@@ -287,12 +356,14 @@ bool audio_close(int* error) {
   bool ok = true;
   if (error) *error = 0;
   if (device_open) {
+    std::lock_guard<std::mutex> p(pause_lock);
     {
       std::lock_guard<std::recursive_mutex> g(lock);
       sink = AudioSink::None;
     }
     host_audio_close();
     device_open = false;
+    device_paused.store(false);
   }
   std::lock_guard<std::recursive_mutex> g(lock);
   if (sink == AudioSink::Wav || sink == AudioSink::Memory) {

@@ -24,8 +24,14 @@ constexpr uint32_t kAudioCyclesPerSample = 24;
 enum class AudioSink { None, Device, Wav, Memory };
 
 // Opens the host audio device and plays from now on. Returns false when the host has no audio
-// device: the sound then goes to a silent device that takes it at the clock's pace.
+// device: the sound then goes to a silent device that takes it at the clock's pace. While the
+// chip and the speaker are both silent the device is stopped (it does no work); the first
+// chip write or speaker change starts it again, within a device buffer or two.
 bool audio_open_device();
+// A chip write, a speaker change or a console beep has been made: sound may come now. Cheap
+// unless the device is stopped, which it then starts. Never call it with a lock that the
+// audio thread takes (the speaker's, the card's) held.
+void audio_sound_may_come();
 // Captures everything from the current machine time on into a WAV file (through the file
 // writer: it replaces an old file only once it is finished). False if the file cannot be
 // created, with the errno in *error.
@@ -61,13 +67,17 @@ int audio_recent_peak(size_t count);
 // How the device has kept up: its callbacks, how far (in samples) the end of each stretch it
 // rendered lay behind the machine's clock, the device's own buffer, how often it corrected its
 // pace or jumped to follow the clock, and how often it had to wait (silent) for the clock.
+// It also counts the times it stopped while everything was silent, and started again.
 struct AudioDeviceStats {
   uint64_t callbacks = 0;
   int64_t lag_min = 0, lag_max = 0;
   double lag_mean = 0;
   int buffer_samples = 0;
   uint64_t nudges = 0, jumps = 0, waits = 0;
+  uint64_t pauses = 0, resumes = 0;
 };
+// Whether the device is stopped now because nothing sounds.
+bool audio_device_paused();
 AudioDeviceStats audio_device_stats();
 
 // Grid arithmetic: the first sample at or after machine time `cycles`.

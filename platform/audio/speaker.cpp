@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/audio/audio.h"
 #include "platform/machine/dos.h"
 #include "platform/machine/machine.h"
 
@@ -106,11 +107,14 @@ int64_t beep_integral(const std::deque<Beep>& list, uint64_t a, uint64_t b, uint
 
 void console_beep() {
   const uint64_t now = machine_cycles();
-  std::lock_guard<std::mutex> g(lock);
-  if (!listening) return;
-  // A beep while one sounds lengthens it.
-  if (!beeps.empty() && beeps.back().end >= now) beeps.back().end = now + kBeepCycles;
-  else beeps.push_back({now, now + kBeepCycles});
+  {
+    std::lock_guard<std::mutex> g(lock);
+    if (!listening) return;
+    // A beep while one sounds lengthens it.
+    if (!beeps.empty() && beeps.back().end >= now) beeps.back().end = now + kBeepCycles;
+    else beeps.push_back({now, now + kBeepCycles});
+  }
+  audio_sound_may_come();  // outside the lock: it may start the device, whose thread takes it
 }
 
 }  // namespace
@@ -183,6 +187,11 @@ void speaker_listen(bool on) {
 bool speaker_sounding() {
   std::lock_guard<std::mutex> g(lock);
   return written.on;
+}
+
+bool speaker_quiet() {
+  std::lock_guard<std::mutex> g(lock);
+  return !written.on && !rendered.on && pending.empty() && beeps.empty() && last_box == 0;
 }
 
 uint64_t speaker_last_change() {

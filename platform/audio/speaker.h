@@ -42,6 +42,9 @@ void speaker_render(int32_t* acc, size_t n, uint64_t start, uint32_t span, int a
 void speaker_listen(bool on);
 // True while the speaker sounds now (both gate bits set).
 bool speaker_sounding();
+// True while the speaker adds nothing to the mix and will not until it is programmed again or
+// the console beeps: off, no change waiting to be rendered, no beep, the last output sample 0.
+bool speaker_quiet();
 // Machine time of the last change queued for the renderer (0 if none since reset).
 uint64_t speaker_last_change();
 

@@ -162,8 +162,9 @@ int open_in_place(const std::string& target, const struct stat& old, long long s
   return fd;
 }
 
-// Starts a write; size is the whole content's length when it is known in advance, else -1.
-FileWrite* begin_write(const std::string& path, long long size, int* error) {
+}  // namespace
+
+FileWrite* file_write_begin(const std::string& path, int* error, long long size) {
   *error = 0;
   if (path.empty()) {
     *error = ENOENT;
@@ -207,12 +208,6 @@ FileWrite* begin_write(const std::string& path, long long size, int* error) {
   }
   remember(w);
   return w;
-}
-
-}  // namespace
-
-FileWrite* file_write_begin(const std::string& path, int* error, long long size) {
-  return begin_write(path, size, error);
 }
 
 FILE* file_write_stream(FileWrite* w) {
@@ -267,7 +262,7 @@ void file_write_abandon_all() {
 
 FileWriteResult write_whole_file(const std::string& path, const void* data, size_t size) {
   FileWriteResult result;
-  FileWrite* w = begin_write(path, static_cast<long long>(size), &result.error);
+  FileWrite* w = file_write_begin(path, &result.error, static_cast<long long>(size));
   if (!w) return result;
   result.opened = true;
   w->error = write_all(w->fd, static_cast<const uint8_t*>(data), size, &result.written);

@@ -22,8 +22,9 @@ struct HostAudioDevice {
 // stopped (host_audio_run starts it). Where the host has no sound card it opens a silent device instead (heard
 // false); where it has neither, nothing (open false). The web page has no device here.
 HostAudioDevice host_audio_open(uint32_t rate, int buffer_samples, AudioFill fill);
-// Starts the device (it asks for samples as it plays) or stops it (it asks for none and costs
-// nothing until started again).
+// Starts the device (it asks for samples as it plays) or stops it: its thread then sleeps
+// after the stretch it is filling, neither waking nor working until started again or closed.
+// Any thread may call it, the fill itself too (to stop after the stretch it fills).
 void host_audio_run(bool running);
 // Stops the device's thread (no call of fill is under way afterwards) and closes the device.
 void host_audio_close();

@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "platform/host/host_audio.h"
 
 namespace pc {
@@ -14,10 +17,19 @@ namespace {
 SDL_AudioDeviceID device = 0;
 bool sdl_audio_started = false;
 AudioFill device_fill = nullptr;
+// A stopped device's thread sleeps in the callback until it is started again or closed: it
+// then neither wakes nor works, where SDL's own pause would go on waking it every buffer to
+// play silence. Guarded by run_lock.
+std::mutex run_lock;
+std::condition_variable run_changed;
+bool stopped = true;
+bool closing = false;
 
 // The device's callback, on SDL's audio thread.
 void device_callback(void*, Uint8* stream, int len) {
   device_fill(reinterpret_cast<int16_t*>(stream), size_t(len) / 2);
+  std::unique_lock<std::mutex> l(run_lock);
+  run_changed.wait(l, [] { return !stopped || closing; });
 }
 
 // The ALSA library reports to standard error every step of a failed search for a sound card;
@@ -71,17 +83,33 @@ HostAudioDevice host_audio_open(uint32_t rate, int buffer_samples, AudioFill fil
   if (!device) return HostAudioDevice{};
   opened.open = true;
   opened.buffer_samples = have.samples;
+  {
+    std::lock_guard<std::mutex> l(run_lock);
+    stopped = true;  // its first callback waits for host_audio_run
+  }
+  SDL_PauseAudioDevice(device, 0);
   return opened;
 }
 
 void host_audio_run(bool running) {
-  if (device) SDL_PauseAudioDevice(device, running ? 0 : 1);
+  {
+    std::lock_guard<std::mutex> l(run_lock);
+    stopped = !running;
+  }
+  run_changed.notify_all();
 }
 
 void host_audio_close() {
   if (device) {
+    {
+      std::lock_guard<std::mutex> l(run_lock);
+      closing = true;
+    }
+    run_changed.notify_all();
     SDL_CloseAudioDevice(device);
     device = 0;
+    std::lock_guard<std::mutex> l(run_lock);
+    closing = false;
   }
   if (sdl_audio_started) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -25,11 +25,14 @@ namespace {
 
 // The picture is presented at most this often.
 constexpr int64_t kFrameNs = 1000000000 / 60;
-// An idle wait lets SDL read the window system at least this often, input or not.
-constexpr int64_t kSdlPumpNs = 100000000;
-// How long a program has only polled before its idle pumps sleep 5 ms, and 20 ms.
+// An idle wait lets SDL read the window system at least this often, input or not (its own
+// timed work); seldom enough that a program at rest wakes fewer than 10 times a second.
+constexpr int64_t kSdlPumpNs = 250000000;
+// How long a program has only polled before its idle pumps sleep 5 ms, 20 ms, and 125 ms (at
+// rest: at most 10 wake-ups a second; input still ends every sleep at once).
 constexpr int64_t kShortIdleNs = 20000000;
 constexpr int64_t kLongIdleNs = 500000000;
+constexpr int64_t kRestNs = 2000000000;
 
 int64_t now_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -94,13 +97,13 @@ class WindowBackend : public HostBackend {
     // idle (an event still wakes it at once), and never past the moment a change not yet
     // shown is due. A program that polls while it waits for the clock sees the clock late by
     // the sleep, so the long sleeps come only after a while at rest: 5 ms after 20 ms, 20 ms
-    // after half a second (a menu or a tool waiting for the user): each wake costs a context
-    // switch, and input still ends the sleep at once.
+    // after half a second, 125 ms after two seconds (a menu or a tool waiting for the user):
+    // each wake costs a context switch, and input still ends the sleep at once.
     present_if_due(true);
     const int64_t now = now_ns();
     if (idle_since_ == 0) idle_since_ = now;
     const int64_t idle_for = now - idle_since_;
-    int wait_ms = idle_for >= kLongIdleNs ? 20 : idle_for >= kShortIdleNs ? 5 : 1;
+    int wait_ms = idle_for >= kRestNs ? 125 : idle_for >= kLongIdleNs ? 20 : idle_for >= kShortIdleNs ? 5 : 1;
     wait_ms = std::min(wait_ms, ms_until_present_due());
     const bool arrived = take_events(wait_ms);
     if (arrived) idle_since_ = 0;

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "platform/audio/audio.h"
 #include "platform/opl/fm_card.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_parts.h"
@@ -205,6 +206,7 @@ void outportb(uint16_t port, uint8_t value) {
     case 0x40: case 0x41: case 0x42:
       pit_write_counter(port - 0x40, value, bus_access());
       bus_catch_up();
+      if (port == 0x42) audio_sound_may_come();
       break;
     case 0x43:
       pit_control(value, bus_access());
@@ -215,9 +217,14 @@ void outportb(uint16_t port, uint8_t value) {
       port61.store(value, std::memory_order_relaxed);
       speaker_set_gate(value, at);
       bus_catch_up();
+      audio_sound_may_come();
       break;
     }
-    case 0x388: case 0x389: fm_card_write(port, value, machine_cycles()); break;
+    case 0x388: fm_card_write(port, value, machine_cycles()); break;
+    case 0x389:
+      fm_card_write(port, value, machine_cycles());
+      audio_sound_may_come();
+      break;
     default: break;
   }
 }

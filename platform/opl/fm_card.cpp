@@ -103,7 +103,9 @@ size_t render_locked(int16_t* out, size_t max, uint64_t until) {
     uint64_t end = until;
     if (!card.queue.empty()) end = std::min(end, write_sample(card.queue.front()));
     size_t run = static_cast<size_t>(std::min<uint64_t>(end - now, max - done));
-    card.chip.generate(out ? out + done : nullptr, run);
+    // Samples let pass unheard go by the chip's exact skip, quick while it is silent.
+    if (out) card.chip.generate(out + done, run);
+    else card.chip.advance_silent(run);
     done += run;
   }
   return done;
@@ -174,6 +176,11 @@ size_t fm_card_render(int16_t* out, size_t max_samples, uint64_t until_cycles) {
 uint64_t fm_card_rendered_samples() {
   std::lock_guard<std::mutex> lock(card_mutex);
   return card.chip.sample_count();
+}
+
+bool fm_card_silent() {
+  std::lock_guard<std::mutex> lock(card_mutex);
+  return card.queue.empty() && card.chip.is_silent();
 }
 
 }  // namespace pc

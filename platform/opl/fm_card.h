@@ -39,5 +39,8 @@ void fm_card_write(uint16_t port, uint8_t value, uint64_t now_cycles);
 size_t fm_card_render(int16_t* out, size_t max_samples, uint64_t until_cycles);
 // Samples made so far by fm_card_render since the reset.
 uint64_t fm_card_rendered_samples();
+// Whether the chip puts out exact 0 from its last rendered sample on until a register write
+// comes (none is waiting to be applied): nothing needs to be rendered to be heard.
+bool fm_card_silent();
 
 }  // namespace pc

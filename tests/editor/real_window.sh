@@ -9,8 +9,9 @@
 #   fits), read from the window's size: sets pw, ph (its size) and rx, ry (its corner).
 # cpu_seconds FILE...: the CPU seconds run by the threads whose schedstat files are given (the
 #   scheduler's nanoseconds, finer than the clock ticks of /proc/PID/stat).
-# cpu_percent PID SECONDS: the share of one core PID uses over the next SECONDS, and its ratio
-#   to the 3 % that a program waiting for its user may use.
+# cpu_percent PID SECONDS [GOAL]: the share of one core PID uses over the next SECONDS, its
+#   ratio to GOAL (the share a program waiting for its user may use: 0.3 % unless given), and
+#   how often a second the program's own thread (the process's first) woke up meanwhile.
 # settle PID...: waits until the given processes (the program and the X server) have nothing
 #   left to do, so that the next step of a script reaches the program in the state the step
 #   before left it. Steps still keep their pauses (the program's own waits run in real time);
@@ -56,12 +57,20 @@ picture_rect() {
 
 cpu_seconds() { cat "$@" 2>/dev/null | awk '{ s += $1 } END { printf "%.6f", s / 1e9 }'; }
 
+# The times a thread has gone to sleep of its own accord: its wake-ups (being preempted on a
+# loaded machine does not count).
+switches() { awk '/^voluntary_ctxt_switches/ { s += $2 } END { print s + 0 }' "$1" 2>/dev/null; }
+
 cpu_percent() {
-  local c0 c1
+  local c0 c1 w0 w1 goal=${3:-0.3}
+  w0=$(switches /proc/"$1"/task/"$1"/status)
   c0=$(cpu_seconds /proc/"$1"/task/*/schedstat)
   sleep "$2"
   c1=$(cpu_seconds /proc/"$1"/task/*/schedstat)
-  awk -v a="$c0" -v b="$c1" -v s="$2" 'BEGIN { p = 100 * (b - a) / s; printf "%.2f%% of a core, ratio %.2f", p, p / 3 }'
+  w1=$(switches /proc/"$1"/task/"$1"/status)
+  awk -v a="$c0" -v b="$c1" -v s="$2" -v g="$goal" -v w="$((w1 - w0))" 'BEGIN {
+    p = 100 * (b - a) / s
+    printf "%.3f%% of a core, ratio %.2f to %s%%, program thread %.1f wake-ups/s", p, p / g, g, w / s }'
 }
 
 # The nanoseconds the threads of the given processes have run or waited to run, all told.

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -171,6 +172,20 @@ TEST(Record, TheLineSpeedPacesTheVideoAndTheLastPictureIsHeld) {
   }
 }
 
+// The names of an MP4 file's top-level boxes, in order.
+std::vector<std::string> mp4_boxes(const std::string& path) {
+  const std::string f = testrun::slurp(path);
+  std::vector<std::string> names;
+  for (size_t at = 0; at + 8 <= f.size();) {
+    const uint64_t size = uint64_t(uint8_t(f[at])) << 24 | uint64_t(uint8_t(f[at + 1])) << 16 |
+                          uint64_t(uint8_t(f[at + 2])) << 8 | uint8_t(f[at + 3]);
+    names.push_back(f.substr(at + 4, 4));
+    if (size < 8) break;
+    at += size;
+  }
+  return names;
+}
+
 TEST(Record, AVideoIsTheWindowsPictureAtItsSize) {
   write_text(dir() + "bar.voq", "I#C>1,15:B>0,0,319,174:\r\n");
   struct Case {
@@ -181,6 +196,10 @@ TEST(Record, AVideoIsTheWindowsPictureAtItsSize) {
     std::vector<std::string> args = {"record", "bar.voq", "-o", "bar.mp4", "--hold", "0.2"};
     if (*c.size) args.insert(args.end(), {"--size", c.size});
     ASSERT_EQ(voqtool(args).status, 0) << c.size;
+    // The index comes before the data, so that a player can start on a file still arriving.
+    const std::vector<std::string> boxes = mp4_boxes(dir() + "bar.mp4");
+    const auto moov = std::find(boxes.begin(), boxes.end(), "moov"), mdat = std::find(boxes.begin(), boxes.end(), "mdat");
+    EXPECT_TRUE(moov < mdat && mdat != boxes.end()) << c.size;
     const Media m = probe(dir() + "bar.mp4");
     ASSERT_EQ(m.last.w, c.w) << c.size;
     ASSERT_EQ(m.last.h, c.h) << c.size;
@@ -193,6 +212,19 @@ TEST(Record, AVideoIsTheWindowsPictureAtItsSize) {
     if (left > 8) {
       EXPECT_LT(level(left / 2, c.h / 4), 40) << c.size;
     }
+  }
+}
+
+TEST(Record, AStillPictureCostsNoFrames) {
+  // A minute of hold after a picture drawn at once: the video still lasts the minute, with
+  // hardly a frame in it.
+  write_text(dir() + "still.voq", "I#C>1,14:B>100,100,300,200:\r\n");
+  for (const char* out : {"still.webm", "still.mp4", "still.gif"}) {
+    const testrun::Result r = voqtool({"record", "still.voq", "-o", out, "--hold", "60"});
+    ASSERT_EQ(r.status, 0) << out << ": " << r.err;
+    const Media m = probe(dir() + out);
+    EXPECT_NEAR(m.duration, 60, 0.15) << out;
+    EXPECT_LT(m.frames, 10) << out;
   }
 }
 

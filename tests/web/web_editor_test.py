@@ -178,8 +178,8 @@ def main():
     def fresh_start():
         """The page opened anew, its editor at the menu."""
         browser.call("Page.navigate", session=True, url=url)
-        ok = browser.wait_for(E + " !== undefined && " + E + ".state === 'running'", 30)
-        time.sleep(1.0)  # the start-up draws the menu
+        ok = browser.wait_for(E + " !== undefined && " + E + ".state === 'running' && " + E + ".firstPictureMs > 0", 30)
+        time.sleep(0.5)  # the menu is drawn; its wait for a click begins
         return ok
 
     def clear_downloads():
@@ -218,6 +218,41 @@ def main():
         got = downloaded("copy.voq")
         check(got == open(lines_voq, "rb").read(), "Load lines.voq, Save copy.voq: downloaded %r" % (got and got[:60]))
         check(browser.wait_for("%s.files().includes('copy.voq')" % E, 10), "copy.voq is not in the folder")
+        # The list's buttons: Download gives the file, Delete takes it out of the folder for good.
+        clear_downloads()
+        browser.click("#files button[title='Download lines.voq']")
+        check(downloaded("lines.voq") == open(lines_voq, "rb").read(), "the list's Download: lines.voq not downloaded")
+        browser.click("#files button[title='Delete copy.voq from the folder']")
+        check(browser.wait_for("!%s.files().includes('copy.voq')" % E, 10), "the list's Delete: copy.voq is still there")
+        time.sleep(0.5)  # the folder is written to IndexedDB
+        fresh_start()
+        got = ev(E + ".files()")
+        check("copy.voq" not in got and "lines.voq" in got, "after a reload the folder holds %s" % got)
+
+        # A file the page may write (here one of the page's private files, as the file picker
+        # would give one from disk) is written back by a Save of its name, not downloaded.
+        clear_downloads()
+        name = ev("navigator.storage.getDirectory().then(async (dir) => { const h = await dir.getFileHandle("
+                  "'back.voq', {create: true}); const w = await h.createWritable(); await w.write('I#C>1,2:');"
+                  " await w.close(); return %s.openHandle(h); })" % E)
+        check(name == "back.voq", "write-back: the handle's file is in the folder as %r" % name)
+        EditorPage(browser).play(['click 100 21', 'type "back.voq\r"', 'wait 500', 'click 100 329',
+                                  'click 300 200', 'click 400 250', 'down both', 'wait 100', 'up both',
+                                  'wait 300', 'click 100 35', 'type "back.voq\r"', 'wait 800'])
+        back = ev("navigator.storage.getDirectory().then((d) => d.getFileHandle('back.voq')).then((h) => h.getFile())"
+                  ".then((f) => f.text())")
+        check(back == "I#C>1,2:\r\nI#Z>300,200,400,250:", "write-back: the file holds %r" % back)
+        check(downloaded("back.voq", 2) is None, "write-back: the saved file was downloaded as well")
+
+        # Sound after the first gesture: a tone in a loaded file sounds when the picture is
+        # drawn again ("Draw screen").
+        with open(os.path.join(files, "tone.voq"), "wb") as f:
+            f.write(b"I#n>0,440,800,1:")
+        page.drop_url(browser, "../files/tone.voq", "tone.voq")
+        browser.wait_for("%s.files().includes('tone.voq')" % E, 10)
+        EditorPage(browser).play(['click 100 21', 'type "tone.voq\r"', 'wait 500', 'click 100 63', 'wait 1200'])
+        check(browser.wait_for(E + ".audioPlayed > 20000", 10), "tone.voq: %s samples made, %s played" % (
+            ev(E + ".audioSamples"), ev(E + ".audioPlayed")))
 
         # The middle button leaves a tool as both buttons do: the rectangle script with it.
         clear_downloads()
@@ -227,6 +262,32 @@ def main():
         EditorPage(browser).play(middle.splitlines())
         check(downloaded("OUT.VOQ") == native(rect, "middle").get("OUT.VOQ"),
               "the middle button as both: the rectangle's file differs")
+
+        # On a touch screen: taps as left clicks, a two-finger tap as both buttons, a long press
+        # as the right button (the Quit's confirmation).
+        clear_downloads()
+        fresh_start()
+        ed = EditorPage(browser)
+
+        def touch(points, hold=0.1):
+            at = [dict(zip(("x", "y"), ed.point(x, y))) for x, y in points]
+            for n in range(1, len(at) + 1):
+                browser.call("Input.dispatchTouchEvent", session=True, type="touchStart", touchPoints=at[:n])
+            time.sleep(hold)
+            browser.call("Input.dispatchTouchEvent", session=True, type="touchEnd", touchPoints=[])
+            time.sleep(0.4)
+
+        for x, y in [(100, 329), (100, 100), (200, 150)]:
+            touch([(x, y)])
+        touch([(320, 175), (330, 185)])
+        touch([(100, 35)])
+        ed.play(['type "OUT.VOQ\r"'])
+        check(downloaded("OUT.VOQ") == native(rect, "touch").get("OUT.VOQ"),
+              "touch: the rectangle drawn by taps and left by two fingers differs")
+        touch([(100, 7)])
+        touch([(320, 175)], hold=0.9)
+        check(browser.wait_for(E + ".state === 'ended'", 10), "touch: a long press did not confirm Quit (%s)"
+              % ev(E + ".state"))
 
         # Unsaved commands survive a reload: offered at the next start, and loaded when taken.
         fresh_start()
@@ -242,8 +303,9 @@ def main():
               "reload: recovered %r, the native recovery file holds %r" % (got, kept))
         check(ev("!document.getElementById('offer').hidden"), "reload: the recovered commands are not offered")
         browser.click("#offer-yes")
-        check(browser.wait_for(E + ".state === 'running'", 20), "reload: the editor did not start")
-        time.sleep(1.0)
+        check(browser.wait_for(E + ".state === 'running' && " + E + ".firstPictureMs > 0", 20),
+              "reload: the editor did not start")
+        time.sleep(0.5)
         clear_downloads()
         EditorPage(browser).play(['click 100 35', 'type "after.voq\\r"', 'wait 500'])
         check(downloaded("after.voq") == kept, "reload: the recovered commands were not loaded into the buffer")
