@@ -36,7 +36,7 @@ for k in $(seq $editors); do
   if [ -z "$win" ]; then
     echo "no window for editor $k"; cat editor$k.out
     ps -o pid,stat,etime,time,wchan:30,args -p ${pids[-1]} || echo "editor $k is not running"
-    xdotool search --name voqbrush 2>&1 | while read -r w; do echo "window $w: $(xprop -id $w _NET_WM_PID WM_NAME 2>&1 | tr '\n' ' ')"; done
+    for w in $(xdotool search --name voqbrush 2>/dev/null); do echo "window $w of process $(xdotool getwindowpid $w 2>&1)"; done
     exit 1
   fi
   # Side by side, so that each one's own picture takes its clicks.
