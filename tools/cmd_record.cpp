@@ -362,8 +362,10 @@ int run_record(const Args& args) {
 
 std::string help() {
   return "  -o OUT             the file to write; its extension says what kind:\n"
-         "                       .webm  VP9 video and Opus sound,\n"
-         "                       .mp4   H.264 video and AAC sound,\n"
+         "                       .webm  VP9 video and Opus sound of what the monitor\n"
+         "                              shows (the mouse cursor too),\n"
+         "                       .mp4   the same in H.264 video and AAC sound, its index\n"
+         "                              first (it plays while it is still arriving),\n"
          "                       .gif   the mode's own pixels (640x200, 640x350 or 640x480) in\n"
          "                              its 16 palette colours exactly, no sound, no mouse\n"
          "                              cursor: its last frame is the picture voqtool render\n"

@@ -135,11 +135,13 @@ struct MediaWriter::State {
   // The file opened again for reading, for an MP4's second pass that moves its index to the
   // front (-1: none).
   int reread_fd = -1;
-  bool global_header = false;    // the container keeps the codecs' headers (read by the encoder threads)
-  bool header_written = false;
+  // The container keeps the codecs' headers (read by the encoder threads).
+  bool global_header = false;
   AVPacket* packet = nullptr;
 
-  AVCodecContext* video = nullptr;  // a GIF's encoder; a video's first, whose settings every stretch's encoder shares
+  // A GIF's encoder. A video's gives the stream its settings and goes once the header is
+  // written: each stretch has an encoder of its own with the same settings.
+  AVCodecContext* video = nullptr;
   AVStream* video_stream = nullptr;
   AVFrame* frame = nullptr;      // a GIF's frame last given (sent again to end the video)
   int64_t last_slot = -1;        // the slot of the last picture given
@@ -484,7 +486,6 @@ bool MediaWriter::open(const std::string& path, const MediaSettings& settings) {
   int r = avformat_write_header(s->format, &mux);
   av_dict_free(&mux);
   if (r < 0) return failed(s.get(), error_, errno_, r);
-  s->header_written = true;
   s->packet = av_packet_alloc();
   if (settings.kind == MediaKind::Gif) {
     s->frame = av_frame_alloc();

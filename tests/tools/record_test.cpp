@@ -215,6 +215,19 @@ TEST(Record, AVideoIsTheWindowsPictureAtItsSize) {
   }
 }
 
+TEST(Record, AStillPictureCostsNoFrames) {
+  // A minute of hold after a picture drawn at once: the video still lasts the minute, with
+  // hardly a frame in it.
+  write_text(dir() + "still.voq", "I#C>1,14:B>100,100,300,200:\r\n");
+  for (const char* out : {"still.webm", "still.mp4", "still.gif"}) {
+    const testrun::Result r = voqtool({"record", "still.voq", "-o", out, "--hold", "60"});
+    ASSERT_EQ(r.status, 0) << out << ": " << r.err;
+    const Media m = probe(dir() + out);
+    EXPECT_NEAR(m.duration, 60, 0.15) << out;
+    EXPECT_LT(m.frames, 10) << out;
+  }
+}
+
 // About three seconds of melody at 96 ticks a second: eight notes on one voice.
 fixtures::Bytes melody() {
   fixtures::Song song;
