@@ -1,6 +1,6 @@
 #!/bin/bash
-# Compares what two builds of voqtool produce, byte for byte: a refactoring must leave every
-# output as it was. For each VOQ fixture (fuzz/corpus, tests, a few sound and music probes, and
+# Compares what two builds of voqtool produce, byte for byte (PNG files by their pixels): a
+# refactoring must leave every output as it was. For each VOQ fixture (fuzz/corpus, tests, a few sound and music probes, and
 # a song converted from the shared corpus) it compares `render` (PNG, stderr, status), `trace`
 # and `wav`; for each example editor session it compares `edit` (every file written, the console
 # log, snapshots after each step, stderr, status).
@@ -93,6 +93,10 @@ for o in $(cd "$work/old" && find . -type f | sort); do
   compared=$((compared + 1))
   if [ ! -f "$work/new/$o" ]; then
     differ "$o missing from the new build"
+  elif [[ $o == *.png ]]; then
+    # A PNG file may be encoded anew; its pixels must be the same.
+    [ "$("$here/scripts/png_pixels.py" "$work/old/$o")" = "$("$here/scripts/png_pixels.py" "$work/new/$o")" ] ||
+      differ "$o (pixels)"
   elif ! cmp -s "$work/old/$o" "$work/new/$o"; then
     differ "$o"
   fi

@@ -449,7 +449,9 @@ std::string edit_help() {
          "  snapshot FILE.png   the picture the screen shows now, mouse cursor included\n"
          "  close               the window is closed now (unsaved commands go to a recovery file)\n"
          "When the script is used up, 10 virtual seconds pass and then the window is closed.\n"
-         "A malformed line is reported with its number (status 2) before anything runs.\n";
+         "A script that cannot be read, or a malformed line (one longer than 4096 bytes too), is\n"
+         "reported, the line with its number, with status 2 before anything runs. A snapshot or a\n"
+         "console log that cannot be written is said at once; the session goes on and ends with 1.\n";
 }
 
 const Registration reg({"edit",

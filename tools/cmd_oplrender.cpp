@@ -73,7 +73,17 @@ int render_wav(const std::string& path, const std::vector<uint8_t>& bytes, doubl
     pc::file_write_abandon(w);
     return error;
   }
-  std::fwrite(wav_header(0, pc::kOplSampleRate).data(), 1, 44, f);
+  // A file gets its header's sizes when the render is done; a pipe or a device, where the
+  // header cannot be written again, gets them from a first render that only counts.
+  struct stat st;
+  const bool seekable = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+  uint64_t expected_bytes = 0;
+  if (!seekable)
+    pc::opl_render_stream(bytes.data(), bytes.size(), write_us, [&](const int16_t*, size_t n) {
+      expected_bytes = std::min<uint64_t>(expected_bytes + 2 * n, kMaxWavDataBytes & ~1ull);
+      return expected_bytes < kMaxWavDataBytes - 1;
+    });
+  std::fwrite(wav_header(static_cast<uint32_t>(expected_bytes), pc::kOplSampleRate).data(), 1, 44, f);
   uint64_t data_bytes = 0;
   std::vector<uint8_t> block;
   pc::opl_render_stream(bytes.data(), bytes.size(), write_us, [&](const int16_t* samples, size_t n) {
@@ -88,7 +98,7 @@ int render_wav(const std::string& path, const std::vector<uint8_t>& bytes, doubl
     data_bytes += block.size();
     return std::fwrite(block.data(), 1, block.size(), f) == block.size() && data_bytes < kMaxWavDataBytes - 1;
   });
-  if (std::fseek(f, 0, SEEK_SET) == 0)
+  if (seekable && std::fseek(f, 0, SEEK_SET) == 0)
     std::fwrite(wav_header(static_cast<uint32_t>(data_bytes), pc::kOplSampleRate).data(), 1, 44, f);
   return pc::file_write_finish(w);
 }

@@ -184,9 +184,19 @@ void on_close(const pc::CloseRequest& request) {
   pc::script_type(pc::machine_cycles() + pc::ms_cycles(60000), "\r");
 }
 
-// The height of the picture the replay ends with, found by replaying the file at once in a
-// child process (a GIF's frames all have that size, so that its last one is the render): 350,
-// the start-up mode's, when it cannot be told.
+// Starts the replay of the file in the command buffer: the editor's break handlers, the limit
+// of virtual time (which ends it through `finish`), the session, the keys.
+void begin_replay(const ReplayArgs& replay, int (*finish)()) {
+  install_quiet_break_handlers();
+  stop_replay_at_limit("record", replay.max_seconds, finish);
+  voqbrush::voq_session_start(true);
+  type_keys_and_enters(replay.keys);
+}
+
+// The height of the picture the replay ends with, found by replaying the loaded file at once
+// in a child process (a GIF's frames all have that size, so that its last one is the render):
+// 350, the start-up mode's, when it cannot be told. The file is read only once, by the
+// parent, so that a pipe gives both replays the same bytes.
 int final_mode_height(const ReplayArgs& replay) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return 350;
@@ -210,10 +220,9 @@ int final_mode_height(const ReplayArgs& replay) {
     report_fd = pipe_fds[1];
     auto report = []() {
       const int h = pc::display().height;
-      if (write(report_fd, &h, sizeof h) != sizeof h) return 1;
-      return 0;
+      return write(report_fd, &h, sizeof h) == sizeof h ? 0 : 1;
     };
-    if (!start_headless_replay("record", replay, pc::Adapter::VGA, report)) _exit(1);
+    begin_replay(replay, report);
     voqbrush::display_file();
     _exit(report());
   }
@@ -236,7 +245,7 @@ bool parse_int(const std::string& s, int lo, int hi, int* v) {
   return true;
 }
 
-// Seconds: a number of at most three decimals, from 0 to kMaxHold.
+// Seconds: digits with at most one decimal point, from 0 to kMaxHold.
 bool parse_hold(const std::string& s, double* v) {
   if (s.empty() || s.size() > 12 || s.find_first_not_of("0123456789.") != std::string::npos ||
       std::count(s.begin(), s.end(), '.') > 1 || s == ".")
@@ -302,6 +311,16 @@ int run_record(const Args& args) {
   settings.sound = rec.sound;
   // Encoders side by side: one a core, up to six (each holds some 60 MB).
   settings.threads = std::clamp(static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)), 1, 6);
+  pc::MachineConfig config;
+  config.time = pc::TimeMode::Virtual;
+  config.backend = pc::Backend::Headless;
+  pc::machine_reset(config);
+  errno = 0;
+  if (!voqbrush::voq_load_file(replay.file.c_str())) {
+    const int error = errno ? errno : EIO;
+    std::fprintf(stderr, "voqtool record: cannot read %s: %s\n", replay.file.c_str(), std::strerror(error));
+    return 1;
+  }
   if (kind == MediaKind::Gif) {
     rec.width = pc::kScreenWidth;
     rec.height = final_mode_height(replay);
@@ -312,29 +331,14 @@ int run_record(const Args& args) {
   }
   settings.width = rec.width;
   settings.height = rec.height;
-
-  pc::MachineConfig config;
-  config.time = pc::TimeMode::Virtual;
-  config.backend = pc::Backend::Headless;
-  pc::machine_reset(config);
   if (!rec.writer.open(output, settings)) {
     if (rec.writer.error_number()) say_write_failed("record", output, rec.writer.error_number());
     else std::fprintf(stderr, "voqtool record: cannot encode %s: %s\n", output.c_str(), rec.writer.error().c_str());
     return 1;
   }
-  errno = 0;
-  if (!voqbrush::voq_load_file(replay.file.c_str())) {
-    const int error = errno ? errno : EIO;
-    std::fprintf(stderr, "voqtool record: cannot read %s: %s\n", replay.file.c_str(), std::strerror(error));
-    rec.writer.abandon();
-    return 1;
-  }
   if (rec.sound) pc::audio_open_memory();
   pc::host_set_close_hook(on_close);
-  install_quiet_break_handlers();
-  stop_replay_at_limit("record", replay.max_seconds, finish_recording);
-  voqbrush::voq_session_start(true);
-  type_keys_and_enters(replay.keys);
+  begin_replay(replay, finish_recording);
   voqbrush::line_speed_set(baud);
   rec.progress = isatty(2);
   rec.started = std::chrono::steady_clock::now();
@@ -358,8 +362,10 @@ int run_record(const Args& args) {
 
 std::string help() {
   return "  -o OUT             the file to write; its extension says what kind:\n"
-         "                       .webm  VP9 video and Opus sound,\n"
-         "                       .mp4   H.264 video and AAC sound,\n"
+         "                       .webm  VP9 video and Opus sound of what the monitor\n"
+         "                              shows (the mouse cursor too),\n"
+         "                       .mp4   the same in H.264 video and AAC sound, its index\n"
+         "                              first (it plays while it is still arriving),\n"
          "                       .gif   the mode's own pixels (640x200, 640x350 or 640x480) in\n"
          "                              its 16 palette colours exactly, no sound, no mouse\n"
          "                              cursor: its last frame is the picture voqtool render\n"

@@ -2,7 +2,9 @@
 // writer through a stream of our own.
 #include "tools/media_writer.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -130,11 +132,16 @@ struct MediaWriter::State {
   int64_t size = 0;          // bytes in the file
   AVFormatContext* format = nullptr;
   AVIOContext* io = nullptr;
-  bool global_header = false;    // the container keeps the codecs' headers (read by the encoder threads)
-  bool header_written = false;
+  // The file opened again for reading, for an MP4's second pass that moves its index to the
+  // front (-1: none).
+  int reread_fd = -1;
+  // The container keeps the codecs' headers (read by the encoder threads).
+  bool global_header = false;
   AVPacket* packet = nullptr;
 
-  AVCodecContext* video = nullptr;  // a GIF's encoder; a video's first, whose settings every stretch's encoder shares
+  // A GIF's encoder. A video's gives the stream its settings and goes once the header is
+  // written: each stretch has an encoder of its own with the same settings.
+  AVCodecContext* video = nullptr;
   AVStream* video_stream = nullptr;
   AVFrame* frame = nullptr;      // a GIF's frame last given (sent again to end the video)
   int64_t last_slot = -1;        // the slot of the last picture given
@@ -178,6 +185,7 @@ struct MediaWriter::State {
       avformat_free_context(format);
     }
     if (file) pc::file_write_abandon(file);
+    if (reread_fd >= 0) close(reread_fd);
   }
 
   void stop_encoders() {
@@ -344,6 +352,60 @@ static AVCodecContext* open_audio(State* s, std::string& why) {
 
 static void encoder_thread(State* s);
 
+// ---- An MP4's second pass ----
+// The muxer puts the index (moov) before the pictures and sound once they are written, so that
+// a player can start before the whole file has come: it reads the file back through a stream
+// of its own while it moves the data up.
+
+// Where the second pass's reading stands.
+struct Reread {
+  int fd;
+  int64_t position = 0;
+};
+
+static int reread_bytes(void* opaque, uint8_t* data, int size) {
+  auto* r = static_cast<Reread*>(opaque);
+  const ssize_t n = pread(r->fd, data, static_cast<size_t>(size), static_cast<off_t>(r->position));
+  if (n < 0) return AVERROR(errno);
+  if (n == 0) return AVERROR_EOF;
+  r->position += n;
+  return static_cast<int>(n);
+}
+
+static int64_t reread_seek(void* opaque, int64_t offset, int whence) {
+  auto* r = static_cast<Reread*>(opaque);
+  struct stat st;
+  const int64_t size = fstat(r->fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+  if (whence & AVSEEK_SIZE) return size >= 0 ? size : AVERROR(errno);
+  whence &= ~AVSEEK_FORCE;
+  const int64_t to = whence == SEEK_SET ? offset : whence == SEEK_CUR ? r->position + offset : size + offset;
+  if (to < 0) return AVERROR(EINVAL);
+  r->position = to;
+  return to;
+}
+
+static int open_for_reread(AVFormatContext* format, AVIOContext** pb, const char*, int flags, AVDictionary**) {
+  auto* s = static_cast<State*>(format->opaque);
+  if (!(flags & AVIO_FLAG_READ) || (flags & AVIO_FLAG_WRITE) || s->reread_fd < 0) return AVERROR(EINVAL);
+  auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
+  auto* r = new Reread{s->reread_fd};
+  *pb = avio_alloc_context(buffer, kIoBufferSize, 0, r, reread_bytes, nullptr, reread_seek);
+  if (!*pb) {
+    av_free(buffer);
+    delete r;
+    return AVERROR(ENOMEM);
+  }
+  return 0;
+}
+
+static int close_reread(AVFormatContext*, AVIOContext* pb) {
+  if (!pb) return 0;
+  delete static_cast<Reread*>(pb->opaque);
+  av_freep(&pb->buffer);
+  avio_context_free(&pb);
+  return 0;
+}
+
 bool MediaWriter::open(const std::string& path, const MediaSettings& settings) {
   state_.reset();
   // What goes wrong is told in the program's own words; FFmpeg's chatter stays out.
@@ -383,6 +445,18 @@ bool MediaWriter::open(const std::string& path, const MediaSettings& settings) {
   s->io = avio_alloc_context(buffer, kIoBufferSize, 1, s.get(), nullptr, write_bytes, seek_bytes);
   s->format->pb = s->io;
   s->format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  s->format->url = av_strdup(path.c_str());
+  if (settings.kind == MediaKind::Mp4) {
+    // The file as written so far, read through a descriptor of its own (the writer's takes
+    // no reads). Where it cannot be had, the index stays at the end, as the muxer puts it.
+    const std::string self = "/proc/self/fd/" + std::to_string(fileno(s->stream));
+    s->reread_fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+    if (s->reread_fd >= 0) {
+      s->format->opaque = s.get();
+      s->format->io_open = open_for_reread;
+      s->format->io_close2 = close_reread;
+    }
+  }
 
   s->video_stream = avformat_new_stream(s->format, nullptr);
   avcodec_parameters_from_context(s->video_stream->codecpar, s->video);
@@ -406,12 +480,12 @@ bool MediaWriter::open(const std::string& path, const MediaSettings& settings) {
   // The sound waits in the muxer for the video's stretches, however far behind they come.
   s->format->max_interleave_delta = 0;
   AVDictionary* mux = nullptr;
+  if (s->reread_fd >= 0) av_dict_set(&mux, "movflags", "+faststart", 0);
   if (settings.kind == MediaKind::Gif)
     av_dict_set_int(&mux, "final_delay", std::max(1, (100 + settings.fps / 2) / settings.fps), 0);
   int r = avformat_write_header(s->format, &mux);
   av_dict_free(&mux);
   if (r < 0) return failed(s.get(), error_, errno_, r);
-  s->header_written = true;
   s->packet = av_packet_alloc();
   if (settings.kind == MediaKind::Gif) {
     s->frame = av_frame_alloc();

@@ -24,6 +24,6 @@ if [[ -z $voqtool ]]; then
   voqtool=$build/native/tools/voqtool
 fi
 emcmake cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$jobs" --target voqweb
+cmake --build "$build" -j"$jobs" --target voqweb voqedit
 "$here/web/examples/make_examples.sh" "$voqtool" "$build/site/examples"
 echo "$build/site"

@@ -11,6 +11,8 @@
 "use strict";
 
 (() => {
+  const M = window.VoqMachinePage;
+  const sound = M.sound;
   const $ = (id) => document.getElementById(id);
   const screen = $("screen");
   const errorLine = $("error");
@@ -28,14 +30,8 @@
   const kFileBufferSize = 32929;
   // The fastest line speed taken, in bits per second (as the native viewer's).
   const kMaxBaud = 10000000;
-  // A touch held this long is a right click (ms).
-  const kLongPressMs = 500;
-
-  // The picture at the mode's size: as the visual page is (what a PNG holds), and as the
-  // monitor shows it (with the mouse cursor); the shown one enlarged by whole numbers.
-  const picture = document.createElement("canvas");
-  const shown = document.createElement("canvas");
-  const enlarged = document.createElement("canvas");
+  // The machine's picture on the canvas.
+  const picture = M.createScreen(screen);
 
   const viewer = (window.voqViewer = {
     state: "idle",
@@ -68,15 +64,9 @@
       for (let i = 0; i < bytes.length; i += 0x8000) bin += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
       return btoa(bin);
     },
-    audioState() { return sound.ctx ? sound.ctx.state + (sound.node && sound.node.port ? " worklet" : " script") : "none"; },
+    audioState() { return sound.state(); },
     // The picture without the cursor: { width, height, rgba (base64) }.
-    picturePixels() {
-      const ctx = picture.getContext("2d");
-      const data = ctx.getImageData(0, 0, picture.width, picture.height).data;
-      let bin = "";
-      for (let i = 0; i < data.length; i += 0x8000) bin += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
-      return { width: picture.width, height: picture.height, rgba: btoa(bin) };
-    },
+    picturePixels() { return picture.pixels(); },
   });
 
   // ---- What the page says it is doing ----
@@ -143,10 +133,7 @@
   let compiled = null;
   function compiledModule() {
     if (!compiled) {
-      compiled = fetch("voqweb.wasm").then((r) => {
-        if (!r.ok) throw new Error("cannot load voqweb.wasm (HTTP " + r.status + ")");
-        return WebAssembly.compileStreaming ? WebAssembly.compileStreaming(r) : r.arrayBuffer().then((b) => WebAssembly.compile(b));
-      });
+      compiled = M.compile("voqweb.wasm");
       compiled.catch(() => { compiled = null; });
     }
     return compiled;
@@ -160,56 +147,17 @@
   let quiet = false;
 
   function makeHost() {
-    const host = {
-      stopped: false,
-      events: [],
-      nextFrame() {
-        return new Promise((resolve) => {
-          let done = false;
-          const go = () => {
-            if (done) return;
-            done = true;
-            waitingFrames.delete(go);
-            if (!host.stopped) resolve();
-          };
-          requestAnimationFrame(go);
-          // A background tab paints no frames: the machine follows the audio clock there, so
-          // that a song goes on.
-          if (document.hidden) sound.afterTick(go);
-          else waitingFrames.add(go);
-        });
-      },
-      yieldToPage() {
-        return new Promise((resolve) => {
-          const ch = new MessageChannel();
-          ch.port1.onmessage = () => { if (!host.stopped) resolve(); };
-          ch.port2.postMessage(0);
-        });
-      },
-      // The oldest event, unless it is a key and keys are not taken now.
-      takeEvent(takeKeys) {
-        if (!takeKeys && host.events.length && host.events[0].kind === 1) return undefined;
-        return host.events.shift();
-      },
-      // The machine's count of queued events, in its memory (an index into HEAP32).
-      attach(index) { host.pendingIndex = index; },
-      queue(event) {
-        host.events.push(event);
+    const host = M.createHost(picture, {
+      queued(event) {
         viewer.inputs.push([event.kind, ...(event.text !== undefined ? [event.text] : event.ints)]);
         if (viewer.inputs.length > 64) viewer.inputs.shift();
-        if (host.mod && host.pendingIndex) host.mod.HEAP32[host.pendingIndex] += 1;
       },
-      present(shownRgba, pictureRgba, w, h, cursorShown) {
-        if (host.stopped) return;
-        putPixels(shown, shownRgba, w, h);
-        putPixels(picture, pictureRgba, w, h);
+      present(cursorShown) {
         machineCursor = cursorShown;
         buttons.png.disabled = false;
         updatePointer();
-        redraw();
       },
-      play(samples) {
-        if (host.stopped) return;
+      played(samples, played) {
         viewer.audioSamples += samples.length;
         if (viewer.recordSound) viewer.recorded.push(Int16Array.from(samples));
         let peak = viewer.audioPeak, loud = 0;
@@ -219,15 +167,14 @@
           if (v) ++loud;
         }
         viewer.audioPeak = peak;
-        if (!sound.play(samples)) viewer.audioLost += loud;
+        if (played) viewer.audioPlayed += samples.length;
+        else viewer.audioLost += loud;
       },
       progress(bytes) {
-        if (host.stopped) return;
         viewer.progress = bytes;
         progressBar.value = viewer.length ? Math.min(1, bytes / viewer.length) : 0;
       },
       async waitForSound() {
-        if (host.stopped) return new Promise(() => {});
         if (quiet || (await sound.ready())) return;
         const before = viewer.state;
         setState("waiting for sound");
@@ -237,7 +184,6 @@
         if (viewer.state === "waiting for sound") setState(before);
       },
       tell(what) {
-        if (host.stopped) return;
         if (what === "replay-ended" || what === "replay-ended-past-end") {
           // Ended by a Ctrl-C the page sent, or at the end of the file.
           const stopped = what === "replay-ended-past-end" && sentCtrlC;
@@ -256,25 +202,8 @@
           showError(loadMessage(viewer.name, what.slice(6)));
         }
       },
-    };
+    });
     return host;
-  }
-
-  // The ends of waits for the next frame, to be taken over by the audio clock when the page goes
-  // into the background.
-  const waitingFrames = new Set();
-  document.addEventListener("visibilitychange", () => {
-    if (!document.hidden) return;
-    for (const go of waitingFrames) sound.afterTick(go);
-    waitingFrames.clear();
-  });
-
-  function putPixels(canvas, rgba, w, h) {
-    if (canvas.width !== w || canvas.height !== h) {
-      canvas.width = w;
-      canvas.height = h;
-    }
-    canvas.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(rgba), w, h), 0, 0);
   }
 
   // Ends the instance that runs (its picture stays on the canvas).
@@ -306,15 +235,7 @@
     let mod;
     try {
       const wasm = await compiledModule();
-      mod = await createVoqModule({
-        voqPage: host,
-        instantiateWasm(imports, receive) {
-          WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm));
-          return {};
-        },
-        print: (s) => console.log(s),
-        printErr: (s) => console.warn(s),
-      });
+      mod = await M.instantiate(createVoqModule, wasm, host);
     } catch (e) {
       if (host !== current) return;
       current = null;
@@ -425,163 +346,30 @@
     }
   }
 
-  // ---- The picture: 4:3, enlarged by whole numbers first (sharp), then smoothly ----
-
-  function redraw() {
-    const dpr = window.devicePixelRatio || 1;
-    const cw = Math.max(1, Math.round(screen.clientWidth * dpr));
-    const ch = Math.max(1, Math.round(screen.clientHeight * dpr));
-    if (screen.width !== cw || screen.height !== ch) {
-      screen.width = cw;
-      screen.height = ch;
-    }
-    const ctx = screen.getContext("2d");
-    ctx.fillStyle = "#000";
-    ctx.fillRect(0, 0, cw, ch);
-    if (!shown.width) return;
-    // Where the 4:3 picture lies (centred, as large as fits), as the window places it.
-    let pw = cw, ph = Math.floor((cw * 3) / 4);
-    if (ph > ch) {
-      ph = ch;
-      pw = Math.floor((ch * 4) / 3);
-    }
-    const px = Math.floor((cw - pw) / 2), py = Math.floor((ch - ph) / 2);
-    const sx = Math.max(1, Math.floor(pw / shown.width)), sy = Math.max(1, Math.floor(ph / shown.height));
-    if (enlarged.width !== sx * shown.width || enlarged.height !== sy * shown.height) {
-      enlarged.width = sx * shown.width;
-      enlarged.height = sy * shown.height;
-    }
-    const ectx = enlarged.getContext("2d");
-    ectx.imageSmoothingEnabled = false;
-    ectx.drawImage(shown, 0, 0, enlarged.width, enlarged.height);
-    ctx.imageSmoothingEnabled = true;
-    ctx.imageSmoothingQuality = "high";
-    ctx.drawImage(enlarged, px, py, pw, ph);
-  }
-  new ResizeObserver(redraw).observe(screen);
-
   // The machine's mouse cursor is on the picture: the page's pointer is hidden over it.
   let machineCursor = false;
   function updatePointer() {
     screen.style.cursor = current && machineCursor ? "none" : "default";
   }
 
-  // ---- Sound: a context made on the first touch of the page, as browsers require ----
+  // ---- Sound: started on the first gesture ----
 
-  const kChipRate = 49716;
   // Resolves gateOpen: the visitor answered the overlay that waits for sound.
   let gateOpen = null;
-  const sound = {
-    ctx: null,
-    node: null,     // the worklet, or a script processor where worklets are not available
-    gain: null,
-    starting: null, // the promise of start()
-    fallback: [],   // what the script processor plays
-    waiters: [],    // called at the audio clock's next tick
-    // Starts the output on a gesture; resolves once it plays.
-    start() {
-      if (this.ctx) {
-        if (this.ctx.state !== "running") this.ctx.resume();
-        return this.starting;
-      }
-      const AC = window.AudioContext || window.webkitAudioContext;
-      if (!AC) return Promise.resolve();
-      try {
-        this.ctx = new AC({ sampleRate: kChipRate });
-      } catch (e) {
-        this.ctx = new AC();
-      }
-      this.gain = this.ctx.createGain();
-      this.gain.connect(this.ctx.destination);
-      applyVolume();
-      this.starting = this.connect();
-      return this.starting;
-    },
-    async connect() {
-      const ctx = this.ctx;
-      if (ctx.audioWorklet) {
-        try {
-          await ctx.audioWorklet.addModule("sound-worklet.js");
-          const node = new AudioWorkletNode(ctx, "voq-sound", {
-            numberOfInputs: 0, outputChannelCount: [1], processorOptions: { sourceRate: kChipRate },
-          });
-          node.port.onmessage = () => this.tick();
-          node.connect(this.gain);
-          this.node = node;
-          return;
-        } catch (e) {
-          console.warn("sound worklet unavailable:", e);
-        }
-      }
-      const step = kChipRate / ctx.sampleRate;
-      let pos = 0;
-      const proc = ctx.createScriptProcessor(2048, 0, 1);
-      proc.onaudioprocess = (e) => {
-        const out = e.outputBuffer.getChannelData(0);
-        for (let i = 0; i < out.length; ++i) {
-          while (this.fallback.length && pos >= this.fallback[0].length) {
-            pos -= this.fallback[0].length;
-            this.fallback.shift();
-          }
-          out[i] = this.fallback.length ? this.fallback[0][Math.floor(pos)] : 0;
-          if (this.fallback.length) pos += step;
-        }
-        this.tick();
-      };
-      proc.connect(this.gain);
-      this.node = proc;
-    },
-    // Whether sound can be played: the output runs, or the page has had a gesture (the output
-    // is then started and this waits for it).
-    async ready() {
-      if (this.ctx && this.ctx.state === "running" && this.node) return true;
-      const active = navigator.userActivation ? navigator.userActivation.hasBeenActive : gestured;
-      if (!active && !gestured) return false;
-      await this.start();
-      return true;
-    },
-    tick() {
-      const w = this.waiters;
-      this.waiters = [];
-      for (const f of w) f();
-    },
-    // Calls f at the audio clock's next tick, or soon when there is no sound output.
-    afterTick(f) {
-      if (this.ctx && this.ctx.state === "running" && this.node) this.waiters.push(f);
-      else setTimeout(f, 20);
-    },
-    // Hands samples to the output; false when there is none to hand them to.
-    play(samples) {
-      if (!this.ctx || this.ctx.state !== "running" || !this.node) return false;
-      viewer.audioPlayed += samples.length;
-      const f = new Float32Array(samples.length);
-      for (let i = 0; i < samples.length; ++i) f[i] = samples[i] / 32768;
-      if (this.node.port) {
-        this.node.port.postMessage(f, [f.buffer]);
-      } else {
-        this.fallback.push(f);
-        let queued = 0;
-        for (const b of this.fallback) queued += b.length;
-        while (queued > 0.3 * kChipRate && this.fallback.length > 1) queued -= this.fallback.shift().length;
-      }
-      return true;
-    },
-  };
 
   let muted = false;
   function applyVolume() {
-    if (sound.gain) sound.gain.gain.value = muted ? 0 : Number(volumeControl.value);
+    sound.setVolume(Number(volumeControl.value), muted);
     buttons.mute.textContent = muted ? "Unmute" : "Mute";
     buttons.mute.setAttribute("aria-pressed", muted ? "true" : "false");
   }
 
   // The first gesture starts the sound. While the overlay waits for one, the gesture only
   // answers it (it does not reach the file).
-  let gestured = false;
   for (const type of ["pointerdown", "keydown"]) {
     window.addEventListener(type, (e) => {
       if (type === "keydown" && browserKey(e)) return;
-      gestured = true;
+      sound.gestured = true;
       if (!gateOpen) {
         sound.start();
         return;
@@ -602,30 +390,7 @@
 
   // ---- Input: keys to the machine's keyboard, the pointer to its mouse ----
 
-  function modifiers(e) {
-    return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
-      (e.getModifierState && e.getModifierState("AltGraph") ? 8 : 0) |
-      (e.getModifierState && e.getModifierState("NumLock") ? 16 : 0) |
-      (e.getModifierState && e.getModifierState("CapsLock") ? 32 : 0);
-  }
-
-  // The browser's own keys: reload, zoom, developer tools, full screen, tabs, windows and the
-  // address bar. They always go to the browser.
-  function browserKey(e) {
-    const k = e.key, code = e.code;
-    if (e.metaKey) return true;
-    if (["F5", "F6", "F11", "F12", "BrowserBack", "BrowserForward", "BrowserRefresh"].includes(k)) return true;
-    if (e.altKey && !e.ctrlKey && ["ArrowLeft", "ArrowRight", "Home", "F4"].includes(k)) return true;
-    if (e.altKey && !e.ctrlKey && code === "KeyD") return true;
-    if (e.ctrlKey && !e.altKey) {
-      if (["=", "+", "-", "_", "0"].includes(k) || ["Equal", "Minus", "Digit0", "NumpadAdd", "NumpadSubtract", "Numpad0"].includes(code)) return true;
-      if (["Tab", "PageUp", "PageDown", "F4"].includes(k)) return true;
-      if (/^Digit[1-9]$/.test(code)) return true;
-      if (["KeyR", "KeyT", "KeyW", "KeyN", "KeyL"].includes(code)) return true;
-      if (e.shiftKey && ["KeyI", "KeyJ", "KeyC", "KeyK", "KeyM", "KeyQ", "KeyB", "KeyO", "KeyDelete"].includes(code)) return true;
-    }
-    return false;
-  }
+  const modifiers = M.modifiers, browserKey = M.browserKey;
 
   // Whether the file reads keys now (Tab is then the file's, else the browser's).
   function fileReadsKeys() {
@@ -640,7 +405,7 @@
 
   function sendKey(code, typed, mods) {
     if (!current || !current.mod) return false;
-    current.queue({ kind: 1, ints: [mods, 0, 0, 0], text: code + "\t" + typed });
+    current.key(code, typed, mods);
     const ctrl = (mods & 2) !== 0 && (mods & 4) === 0;
     pausedByKey = ctrl && code === "KeyS";
     if (ctrl && code === "KeyC" && !viewer.ended) sentCtrlC = true;
@@ -657,78 +422,11 @@
     e.preventDefault();
   });
 
-  function pointerAt(e) {
-    const r = screen.getBoundingClientRect();
-    return [Math.round(((e.clientX - r.left) * screen.width) / r.width), Math.round(((e.clientY - r.top) * screen.height) / r.height)];
-  }
-  function sendPointer(e) {
-    if (!current) return;
-    const [x, y] = pointerAt(e);
-    current.queue({ kind: 2, ints: [x, y, screen.width, screen.height] });
-  }
-  function sendButton(button, down) {
-    if (current) current.queue({ kind: 3, ints: [button, down ? 1 : 0, 0, 0] });
-  }
-  const kButtons = { 0: 0, 2: 1, 1: 2 };
-
-  // A touch: a tap is a left click, a long press a right click (pressed once the touch has
-  // been held, let go with it).
-  const touch = { id: -1, timer: 0, right: false };
-  function touchDown(e) {
-    touch.id = e.pointerId;
-    touch.right = false;
-    sendPointer(e);
-    clearTimeout(touch.timer);
-    touch.timer = setTimeout(() => {
-      touch.timer = 0;
-      touch.right = true;
-      sendButton(1, true);
-    }, kLongPressMs);
-  }
-  function touchUp(e) {
-    if (e.pointerId !== touch.id) return;
-    sendPointer(e);
-    if (touch.timer) {
-      clearTimeout(touch.timer);
-      touch.timer = 0;
-      sendButton(0, true);
-      sendButton(0, false);
-    } else if (touch.right) {
-      sendButton(1, false);
-    }
-    touch.id = -1;
-  }
-
-  screen.addEventListener("pointermove", (e) => {
-    if (e.pointerType === "touch" && e.pointerId !== touch.id) return;
-    sendPointer(e);
+  M.attachPointer(screen, {
+    enabled: () => !!current,
+    move: (e) => current.pointer(e),
+    button: (b, down) => current.button(b, down),
   });
-  screen.addEventListener("pointerdown", (e) => {
-    screen.focus();
-    e.preventDefault();
-    if (!current) return;
-    if (e.pointerType === "touch") return touchDown(e);
-    if (!(e.button in kButtons)) return;
-    sendPointer(e);
-    sendButton(kButtons[e.button], true);
-  });
-  screen.addEventListener("pointerup", (e) => {
-    e.preventDefault();
-    if (!current) return;
-    if (e.pointerType === "touch") return touchUp(e);
-    if (!(e.button in kButtons)) return;
-    sendPointer(e);
-    sendButton(kButtons[e.button], false);
-  });
-  screen.addEventListener("pointercancel", (e) => {
-    if (e.pointerId === touch.id) {
-      clearTimeout(touch.timer);
-      touch.timer = 0;
-      if (touch.right) sendButton(1, false);
-      touch.id = -1;
-    }
-  });
-  screen.addEventListener("contextmenu", (e) => e.preventDefault());
 
   // ---- Controls: each gives the keys back to the picture when used ----
 
@@ -790,7 +488,7 @@
 
   buttons.png.addEventListener("click", () => {
     if (!picture.width) return;
-    picture.toBlob((blob) => {
+    picture.picture.toBlob((blob) => {
       const a = document.createElement("a");
       a.href = URL.createObjectURL(blob);
       a.download = (viewer.name.replace(/\.[^.]*$/, "") || "voq") + ".png";

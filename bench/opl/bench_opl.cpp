@@ -1,5 +1,6 @@
-// Speed of our YM3812: the long60 register stream (60 s, 9 busy channels) rendered whole.
-// Counter "samples/s" is chip samples made per CPU second; the goal is 15 M.
+// Speed of our YM3812: register streams of the reference folder rendered whole, plain
+// generation, silence skipped, the card's status port. Counter "samples/s" is chip samples made
+// per CPU second; the goal on long60 is 15 M.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -21,8 +22,8 @@ double cpu_seconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// The reference streams: opl-ref/streams in the shared folder.
-std::string stream_path(const char* name) { return bench::shared_dir() + "/opl-ref/streams/" + name; }
+// A reference stream: a path under opl-ref in the shared folder.
+std::string stream_path(const char* name) { return bench::shared_dir() + "/opl-ref/" + name; }
 
 std::vector<uint8_t> load_stream(const char* name) {
   const std::string path = stream_path(name);
@@ -30,10 +31,12 @@ std::vector<uint8_t> load_stream(const char* name) {
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-void BM_RenderLong60(benchmark::State& state) {
-  std::vector<uint8_t> stream = load_stream("long60.bin");
+// A register stream of the reference folder rendered whole: long60 (9 busy channels), envelopes
+// (many operators fully attenuated) and a real song in rhythm mode.
+void BM_RenderStream(benchmark::State& state, const char* name) {
+  std::vector<uint8_t> stream = load_stream(name);
   if (stream.size() < 2) {
-    state.SkipWithError((stream_path("long60.bin") + " not found (give the shared folder with --shared-dir=DIR or VOQ_SHARED_DIR)").c_str());
+    state.SkipWithError((stream_path(name) + " not found (give the shared folder with --shared-dir=DIR or VOQ_SHARED_DIR)").c_str());
     return;
   }
   std::vector<int16_t> out;
@@ -49,7 +52,9 @@ void BM_RenderLong60(benchmark::State& state) {
   const double cpu = cpu_seconds() - cpu0;
   if (cpu > 0) state.counters["goal_ratio"] = static_cast<double>(samples) / cpu / 15e6;
 }
-BENCHMARK(BM_RenderLong60)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RenderStream, long60, "streams/long60.bin")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RenderStream, envelopes, "streams/envelopes.bin")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RenderStream, song, "songs/FALCON3.bin")->Unit(benchmark::kMillisecond);
 
 // Plain generation without register traffic: nine channels holding notes.
 void BM_NineChannelsHeld(benchmark::State& state) {

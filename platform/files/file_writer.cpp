@@ -41,6 +41,10 @@ constexpr int kMaxLinks = 40;
 // The file a name stands for once symbolic links in its last component are followed (a link to
 // a file that does not exist yet gives the name the file is to be made under).
 std::string follow_links(const std::string& path) {
+  // A name for a device or a pipe is kept as it is, and the system follows its links when it
+  // is opened: /dev/stdout leads through /proc/self/fd/1 to "pipe:[...]", which is no name.
+  struct stat at;
+  if (stat(path.c_str(), &at) == 0 && !S_ISREG(at.st_mode) && !S_ISDIR(at.st_mode)) return path;
   std::string p = path;
   for (int i = 0; i < kMaxLinks; ++i) {
     struct stat st;
@@ -158,8 +162,9 @@ int open_in_place(const std::string& target, const struct stat& old, long long s
   return fd;
 }
 
-// Starts a write; size is the whole content's length when it is known in advance, else -1.
-FileWrite* begin_write(const std::string& path, long long size, int* error) {
+}  // namespace
+
+FileWrite* file_write_begin(const std::string& path, int* error, long long size) {
   *error = 0;
   if (path.empty()) {
     *error = ENOENT;
@@ -203,12 +208,6 @@ FileWrite* begin_write(const std::string& path, long long size, int* error) {
   }
   remember(w);
   return w;
-}
-
-}  // namespace
-
-FileWrite* file_write_begin(const std::string& path, int* error, long long size) {
-  return begin_write(path, size, error);
 }
 
 FILE* file_write_stream(FileWrite* w) {
@@ -263,7 +262,7 @@ void file_write_abandon_all() {
 
 FileWriteResult write_whole_file(const std::string& path, const void* data, size_t size) {
   FileWriteResult result;
-  FileWrite* w = begin_write(path, static_cast<long long>(size), &result.error);
+  FileWrite* w = file_write_begin(path, &result.error, static_cast<long long>(size));
   if (!w) return result;
   result.opened = true;
   w->error = write_all(w->fd, static_cast<const uint8_t*>(data), size, &result.written);

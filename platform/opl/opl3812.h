@@ -122,6 +122,10 @@ class Ym3812 {
   // is silent this takes O(log samples) time; otherwise it renders the samples.
   void advance_silent(uint64_t samples);
 
+  // Whether the sample loop may run on the vector unit where the processor has one (the
+  // default); with false every chip uses the plain loop, for comparing the two.
+  static void allow_vector_loop(bool allowed);
+
  private:
   enum EgState : uint8_t { kAttack, kDecay, kSustain, kRelease };
 
@@ -185,6 +189,11 @@ class Ym3812 {
   }
   void key_off(Operator& o);
   void envelope_clock();
+  // An envelope clock: most change nothing and only count.
+  void idle_or_envelope_clock() {
+    if (static_cast<int32_t>(eg_next_ - (eg_counter_ + 1)) > 0) eg_counter_++;
+    else envelope_clock();
+  }
   void step_envelope(Operator& o, uint32_t counter);
   void take_half_steps();
   void take_pending_levels();
@@ -196,6 +205,17 @@ class Ym3812 {
 
   // Operators, rhythm and mixing (opl3812_operators.cpp).
   void generate_run(int16_t* out, size_t n);
+  // An operator that stays silent through a run of samples: fully off, already heard so, and not
+  // attacking (only a key-on or a register write, both between runs, wakes it).
+  static bool quiet_for_run(const Operator& o) {
+    return o.heard_mask == 0 && !o.level_pending && (o.state != kAttack || o.rate[kAttack] == 0);
+  }
+  void advance_quiet_channel(Channel& c, size_t n);
+  // The melodic loop of a run outside rhythm mode on the vector unit, where the processor has
+  // one (x86-64 with AVX2).
+  static bool avx2_available();
+  static bool vector_loop_allowed_;  // see allow_vector_loop
+  void melodic_run_avx2(int16_t* out, size_t run, uint64_t& s);
   int32_t rhythm_sample(uint32_t hh_phase_before, uint32_t cy_phase_before);
   void catch_up_noise();
   void refresh_vibrato();

@@ -5,12 +5,21 @@
 // exponential ROM turns the sum back into a 13-bit magnitude; the negative half of a wave is the
 // bitwise complement of the magnitude. An operator whose envelope is fully off adds nothing to
 // the mix (the die mutes it), though as a modulator its negative half still gives -1.
+//
+// Samples are made in runs over which the LFOs stand still. A channel silent through a run is
+// not computed sample by sample; outside rhythm mode, on a processor with AVX2, the melodic
+// channels go side by side in the lanes of a vector. Every way gives the same samples.
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
 
 #include "platform/opl/opl3812.h"
 #include "platform/opl/opl3812_noise.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__EMSCRIPTEN__)
+#include <immintrin.h>
+#define OPL_HAVE_AVX2_PATH 1
+#endif
 
 namespace pc {
 
@@ -157,11 +166,178 @@ int32_t Ym3812::rhythm_sample(uint32_t hh_phase_before, uint32_t cy_phase_before
   tt.prev_out = tt.out;
   tt.out = to;
   sum += (ho & hh.heard_mask) + (to & tt.heard_mask);
-  sum += opl_operator_output(t, sd.wave, sd_phase, att(sd)) & sd.heard_mask;
-  sum += opl_operator_output(t, cy.wave, cy_phase, att(cy)) & cy.heard_mask;
+  // The snare's and the cymbal's outputs are kept nowhere: a silent one is not computed.
+  if (sd.heard_mask) sum += opl_operator_output(t, sd.wave, sd_phase, att(sd));
+  if (cy.heard_mask) sum += opl_operator_output(t, cy.wave, cy_phase, att(cy));
   // Rhythm outputs count twice in the mix.
   return sum * 2;
 }
+
+// A melodic channel with both operators silent over n samples. Its carrier only turns; its
+// modulator puts out 0 or -1 by the sign of its wave (a negative half is the complement of a
+// zero magnitude), which a carrier keyed later and the modulator's own feedback read.
+void Ym3812::advance_quiet_channel(Channel& c, size_t n) {
+  Operator& m = c.op[0];
+  Operator& car = c.op[1];
+  car.phase = (car.phase + static_cast<uint32_t>(n) * car.inc) & 0x7FFFF;
+  auto sign = [&m](uint32_t phase, int32_t fb) {
+    return -static_cast<int32_t>(m.wave[((phase >> 9) + fb) & 0x3FF] >> 15);
+  };
+  uint32_t before_last = (m.phase + static_cast<uint32_t>(n - 1) * m.inc) & 0x7FFFF;
+  uint32_t last = (before_last + m.inc) & 0x7FFFF;
+  // Feedback of -1 moves the phase back by one, which changes the sign only on a sign change
+  // (wave phase 0 or 0x200): unless one of the last two samples sits there, the last two outputs
+  // are the signs of their phases.
+  auto on_sign_change = [](uint32_t phase) { return ((phase >> 9) & 0x1FF) == 0; };
+  if (c.fb_mask && m.wave == opl_tables().wave[0] && n >= 2 &&
+      (on_sign_change(before_last) || on_sign_change(last))) {
+    // Step the outputs one by one.
+    for (size_t k = 0; k < n; k++) {
+      m.phase = (m.phase + m.inc) & 0x7FFFF;
+      int32_t o = sign(m.phase, ((m.out + m.prev_out) >> c.fb_shift) & c.fb_mask);
+      m.prev_out = m.out;
+      m.out = o;
+    }
+    return;
+  }
+  if (c.fb_mask && m.wave == opl_tables().wave[0] && n == 1) {
+    m.phase = last;
+    int32_t o = sign(m.phase, ((m.out + m.prev_out) >> c.fb_shift) & c.fb_mask);
+    m.prev_out = m.out;
+    m.out = o;
+    return;
+  }
+  m.phase = last;
+  m.prev_out = n >= 2 ? sign(before_last, 0) : m.out;
+  m.out = sign(m.phase, 0);
+}
+
+#ifdef OPL_HAVE_AVX2_PATH
+namespace {
+
+// Eight 16-bit table entries at the given indices (the table is read 32 bits at a time, which
+// stays inside the tables: the highest index read is below the last entry).
+__attribute__((target("avx2"))) inline __m256i gather16(const uint16_t* table, __m256i idx) {
+  return _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(table), idx, 2),
+                          _mm256_set1_epi32(0xFFFF));
+}
+
+// Output of eight operators from their wave entries and attenuations (x 8).
+__attribute__((target("avx2"))) inline __m256i output8(const OplTables& t, __m256i w, __m256i att8) {
+  __m256i mag = gather16(t.magnitude, _mm256_add_epi32(_mm256_and_si256(w, _mm256_set1_epi32(0x7FFF)), att8));
+  __m256i negative = _mm256_srai_epi32(_mm256_slli_epi32(w, 16), 31);
+  return _mm256_xor_si256(mag, negative);
+}
+
+}  // namespace
+
+bool Ym3812::avx2_available() {
+  static const bool available = __builtin_cpu_supports("avx2");
+  return available && vector_loop_allowed_;
+}
+
+// The melodic loop of a run outside rhythm mode with channels 0-7 side by side in the lanes of
+// a vector and channel 8 on its own: the same arithmetic as channel() sample for sample.
+__attribute__((target("avx2"))) void Ym3812::melodic_run_avx2(int16_t* out, size_t run, uint64_t& s) {
+  constexpr int kLanes = 8;
+  const OplTables& t = opl_tables();
+  alignas(32) int32_t v[15][8];
+  enum { kMp, kCp, kMinc, kCinc, kOut, kPrev, kMw, kCw, kFbShift, kFbMask, kAdd, kMatt, kCatt, kCarHeard, kModHeard };
+  auto load_levels = [&] {
+    for (int ch = 0; ch < kLanes; ch++) {
+      const Channel& c = ch_[ch];
+      v[kMatt][ch] = c.op[0].att8;
+      v[kCatt][ch] = c.op[1].att8;
+      v[kCarHeard][ch] = c.op[1].heard_mask;
+      v[kModHeard][ch] = c.add_mask & c.op[0].heard_mask;
+    }
+  };
+  for (int ch = 0; ch < kLanes; ch++) {
+    const Channel& c = ch_[ch];
+    v[kMp][ch] = static_cast<int32_t>(c.op[0].phase);
+    v[kCp][ch] = static_cast<int32_t>(c.op[1].phase);
+    v[kMinc][ch] = static_cast<int32_t>(c.op[0].inc);
+    v[kCinc][ch] = static_cast<int32_t>(c.op[1].inc);
+    v[kOut][ch] = c.op[0].out;
+    v[kPrev][ch] = c.op[0].prev_out;
+    v[kMw][ch] = static_cast<int32_t>(c.op[0].wave - t.wave[0]);
+    v[kCw][ch] = static_cast<int32_t>(c.op[1].wave - t.wave[0]);
+    v[kFbShift][ch] = c.fb_shift;
+    v[kFbMask][ch] = c.fb_mask;
+    v[kAdd][ch] = c.add_mask;
+  }
+  load_levels();
+#define OPL_LD(k) _mm256_load_si256(reinterpret_cast<const __m256i*>(v[k]))
+  __m256i mp = OPL_LD(kMp), cp = OPL_LD(kCp), minc = OPL_LD(kMinc), cinc = OPL_LD(kCinc), mout = OPL_LD(kOut), mprev = OPL_LD(kPrev);
+  const __m256i mw = OPL_LD(kMw), cw = OPL_LD(kCw), fb_shift = OPL_LD(kFbShift), fb_mask = OPL_LD(kFbMask), add = OPL_LD(kAdd);
+  const __m256i not_add = _mm256_xor_si256(add, _mm256_set1_epi32(-1));
+  __m256i matt = OPL_LD(kMatt), catt = OPL_LD(kCatt), car_heard = OPL_LD(kCarHeard), mod_heard = OPL_LD(kModHeard);
+  const __m256i phase_mask = _mm256_set1_epi32(0x7FFFF), wave_mask = _mm256_set1_epi32(0x3FF);
+  // Channels 0-2 are modulated by their modulator's output of the sample before.
+  const __m256i late = _mm256_setr_epi32(-1, -1, -1, 0, 0, 0, 0, 0);
+  Channel& c8 = ch_[8];
+  for (size_t k = 0; k < run; k++, s++) {
+    mp = _mm256_and_si256(_mm256_add_epi32(mp, minc), phase_mask);
+    cp = _mm256_and_si256(_mm256_add_epi32(cp, cinc), phase_mask);
+    __m256i fb = _mm256_and_si256(_mm256_srav_epi32(_mm256_add_epi32(mout, mprev), fb_shift), fb_mask);
+    __m256i mi = _mm256_and_si256(_mm256_add_epi32(_mm256_srli_epi32(mp, 9), fb), wave_mask);
+    __m256i mo = output8(t, gather16(t.wave[0], _mm256_add_epi32(mi, mw)), matt);
+    __m256i mod = _mm256_blendv_epi8(mo, mout, late);
+    mprev = mout;
+    mout = mo;
+    __m256i ci = _mm256_and_si256(_mm256_add_epi32(_mm256_srli_epi32(cp, 9), _mm256_and_si256(mod, not_add)), wave_mask);
+    __m256i co = output8(t, gather16(t.wave[0], _mm256_add_epi32(ci, cw)), catt);
+    __m256i sum = _mm256_add_epi32(_mm256_and_si256(co, car_heard), _mm256_and_si256(mo, mod_heard));
+    __m128i h = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0x4E));
+    h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0xB1));
+    int32_t mix = _mm_cvtsi128_si32(h);
+    {  // channel 8
+      Operator& m = c8.op[0];
+      Operator& car = c8.op[1];
+      m.phase = (m.phase + m.inc) & 0x7FFFF;
+      car.phase = (car.phase + car.inc) & 0x7FFFF;
+      int32_t f = ((m.out + m.prev_out) >> c8.fb_shift) & c8.fb_mask;
+      int32_t o = opl_operator_output(t, m.wave, (m.phase >> 9) + f, m.att8);
+      m.prev_out = m.out;
+      m.out = o;
+      int32_t co8 = opl_operator_output(t, car.wave, (car.phase >> 9) + (o & ~c8.add_mask), car.att8);
+      mix += (co8 & car.heard_mask) + (o & c8.add_mask & m.heard_mask);
+    }
+    bool levels_may_change = levels_pending_ || (s & 1 ? half_steps_due_ : static_cast<int32_t>(eg_next_ - (eg_counter_ + 1)) <= 0);
+    if (levels_pending_) take_pending_levels();
+    if (!(s & 1)) idle_or_envelope_clock();
+    else if (half_steps_due_) take_half_steps();
+    if (levels_may_change) {
+      load_levels();
+      matt = OPL_LD(kMatt);
+      catt = OPL_LD(kCatt);
+      car_heard = OPL_LD(kCarHeard);
+      mod_heard = OPL_LD(kModHeard);
+    }
+    if (out) out[k] = dac(melodic_held_);
+    melodic_held_ = mix;
+  }
+#define OPL_ST(k, x) _mm256_store_si256(reinterpret_cast<__m256i*>(v[k]), x)
+  OPL_ST(kMp, mp);
+  OPL_ST(kCp, cp);
+  OPL_ST(kOut, mout);
+  OPL_ST(kPrev, mprev);
+#undef OPL_ST
+#undef OPL_LD
+  for (int ch = 0; ch < kLanes; ch++) {
+    Channel& c = ch_[ch];
+    c.op[0].phase = static_cast<uint32_t>(v[kMp][ch]);
+    c.op[1].phase = static_cast<uint32_t>(v[kCp][ch]);
+    c.op[0].out = v[kOut][ch];
+    c.op[0].prev_out = v[kPrev][ch];
+  }
+}
+#endif
+
+bool Ym3812::vector_loop_allowed_ = true;
+
+void Ym3812::allow_vector_loop(bool allowed) { vector_loop_allowed_ = allowed; }
 
 void Ym3812::generate_run(int16_t* out, size_t n) {
   const OplTables& t = opl_tables();
@@ -207,6 +383,22 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
     size_t run = static_cast<size_t>(std::min<uint64_t>(n - i, 64 - (lfo & 63)));
     if (keys_dirty_ || late_pending_) run = 1;  // a CSM key or a split write to finish
 
+    // Melodic channels silent for the whole run are not computed sample by sample (they add
+    // exactly 0); their phases and modulator memory are brought up to date after it.
+    const int melodic_channels = rhythm_ ? 6 : 9;
+    uint32_t quiet = 0;
+    for (int ch = 0; ch < melodic_channels; ch++)
+      if (quiet_for_run(ch_[ch].op[0]) && quiet_for_run(ch_[ch].op[1])) quiet |= 1u << ch;
+    // The vector loop computes every melodic channel outside rhythm mode; it pays unless most
+    // are silent (in rhythm mode, with six channels in it, it is slower than the plain loop).
+    bool vector_loop = false;
+#ifdef OPL_HAVE_AVX2_PATH
+    if (!rhythm_ && __builtin_popcount(quiet) <= melodic_channels / 2 && avx2_available()) {
+      vector_loop = true;
+      quiet = 0;
+    }
+#endif
+
     // One melodic channel: the modulator (with feedback) and the carrier, FM or additive.
     // Measured against the renders of the die model: the carriers of channels 0-2 come round
     // before their modulators in the chip's sample, so they are modulated by the modulator's
@@ -227,22 +419,35 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
       return (co & car.heard_mask) + (mo & c.add_mask & m.heard_mask);
     };
     if (!rhythm_) {
-      for (size_t k = 0; k < run; k++, s++) {
-        int32_t mix = 0;
-        for (int ch = 0; ch < 3; ch++) mix += channel(ch_[ch], std::true_type{});
-        for (int ch = 3; ch < 9; ch++) mix += channel(ch_[ch], std::false_type{});
-        if (levels_pending_) take_pending_levels();
-        if (!(s & 1)) envelope_clock();
-        else if (half_steps_due_) take_half_steps();
-        if (out) out[i + k] = dac(melodic_held_);
-        melodic_held_ = mix;
-      }
+      // With every channel sounding, the plain loop (no test per channel).
+      auto melodic_sample = [&](auto some_quiet) {
+        for (size_t k = 0; k < run; k++, s++) {
+          int32_t mix = 0;
+          for (int ch = 0; ch < 3; ch++)
+            if (!decltype(some_quiet)::value || !(quiet >> ch & 1)) mix += channel(ch_[ch], std::true_type{});
+          for (int ch = 3; ch < 9; ch++)
+            if (!decltype(some_quiet)::value || !(quiet >> ch & 1)) mix += channel(ch_[ch], std::false_type{});
+          if (levels_pending_) take_pending_levels();
+          if (!(s & 1)) idle_or_envelope_clock();
+          else if (half_steps_due_) take_half_steps();
+          if (out) out[i + k] = dac(melodic_held_);
+          melodic_held_ = mix;
+        }
+      };
+#ifdef OPL_HAVE_AVX2_PATH
+      if (vector_loop) melodic_run_avx2(out ? out + i : nullptr, run, s);
+      else
+#endif
+      if (quiet) melodic_sample(std::true_type{});
+      else melodic_sample(std::false_type{});
       noise_steps_ += run;  // the noise only matters in rhythm mode: jumped on when it starts
     } else {
       for (size_t k = 0; k < run; k++, s++) {
         int32_t mix = 0;
-        for (int ch = 0; ch < 3; ch++) mix += channel(ch_[ch], std::true_type{});
-        for (int ch = 3; ch < 6; ch++) mix += channel(ch_[ch], std::false_type{});
+        for (int ch = 0; ch < 3; ch++)
+          if (!(quiet >> ch & 1)) mix += channel(ch_[ch], std::true_type{});
+        for (int ch = 3; ch < 6; ch++)
+          if (!(quiet >> ch & 1)) mix += channel(ch_[ch], std::false_type{});
         // The melodic channels are heard a sample after they are computed, the drums at once.
         int32_t melodic = mix;
         mix = melodic_held_;
@@ -254,11 +459,13 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
         mix += rhythm_sample(hh_before, cy_before);
         noise_ = noise_sample_step(noise_);
         if (levels_pending_) take_pending_levels();
-        if (!(s & 1)) envelope_clock();
+        if (!(s & 1)) idle_or_envelope_clock();
         else if (half_steps_due_) take_half_steps();
         if (out) out[i + k] = dac(mix);
       }
     }
+    for (int ch = 0; ch < melodic_channels; ch++)
+      if (quiet >> ch & 1) advance_quiet_channel(ch_[ch], run);
     sample_ = s;
     if (late_pending_) catch_up_late_slots();
     i += run;

@@ -51,6 +51,27 @@ class EditRunner : public testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // Writes ready.sh, which defines `ready PID LOG` for the shell commands of the tests that
+  // signal a session: it waits (at most a minute) until the session's process has its handlers
+  // for SIGHUP, SIGINT and SIGTERM in place and its console log shows the menu drawn for the
+  // third time (after the Load and the Erase Last of kLoad + kEraseLast): the session then
+  // waits with unsaved commands. Returns the script's path.
+  std::string ready_script() const {
+    put("ready.sh",
+        "ready() {\n"
+        "  local i n cgt\n"
+        "  for i in $(seq 1200); do\n"
+        "    cgt=$(sed -n 's/^SigCgt:[[:space:]]*//p' /proc/$1/status 2>/dev/null)\n"
+        "    n=$(grep -ao 'VOQ Brush v0.05' \"$2\" 2>/dev/null | wc -l)\n"
+        "    if [ -n \"$cgt\" ] && [ $((0x$cgt & 0x4003)) -eq $((0x4003)) ] && [ \"$n\" -ge 3 ]; then return 0; fi\n"
+        "    sleep 0.05\n"
+        "  done\n"
+        "  echo \"session $1 not ready\" >&2\n"
+        "  return 1\n"
+        "}\n");
+    return path("ready.sh");
+  }
+
   std::string dir_, err_;
 };
 
@@ -101,11 +122,12 @@ TEST_F(EditRunner, ASignalWritesTheRecoveryFileAndEndsWithStatusZero) {
     fs::remove(path("voqbrush-recovered.voq"));
     put("in.voq", kPicture);
     put("session.script", "wait 500\n" + kLoad + kEraseLast + "wait 100000000\n");
-    // The session runs in virtual time, far ahead of the half second before the signal.
-    // Job control, so that the background session does not start with SIGINT ignored.
-    const std::string cmd = "bash -c 'set -m; " + std::string(VOQTOOL_PATH) + " edit " + path("session.script") + " --dir " +
-                            dir_ + " 2>" + path("stderr.txt") + " & pid=$!; sleep 0.5; kill -" + signal +
-                            " $pid; wait $pid' 2>/dev/null";
+    // The signal comes once the session waits with its commands unsaved. Job control, so that
+    // the background session does not start with SIGINT ignored.
+    const std::string cmd = "bash -c 'set -m; . " + ready_script() + "; " + std::string(VOQTOOL_PATH) + " edit " +
+                            path("session.script") + " --dir " + dir_ + " --console-log " + path("console.log") + " 2>" +
+                            path("stderr.txt") + " & pid=$!; ready $pid " + path("console.log") + " || exit 97; kill -" +
+                            signal + " $pid; wait $pid' 2>/dev/null";
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << signal;
     EXPECT_EQ(WEXITSTATUS(status), 0) << signal << ": " << get("stderr.txt");
@@ -120,9 +142,11 @@ TEST_F(EditRunner, ARecoveryFileGoesHomeWhenTheDirectoryTakesNone) {
   fs::create_directories(path("home"));
   put("work/in.voq", kPicture);
   put("session.script", "wait 500\n" + kLoad + kEraseLast + "wait 100000000\n");
-  const std::string cmd = "bash -c 'set -m; HOME=" + path("home") + " " + std::string(VOQTOOL_PATH) + " edit " +
-                          path("session.script") + " --dir " + path("work") + " 2>" + path("stderr.txt") +
-                          " & pid=$!; sleep 0.5; rm -rf " + path("work") + "; kill -TERM $pid; wait $pid' 2>/dev/null";
+  const std::string cmd = "bash -c 'set -m; . " + ready_script() + "; HOME=" + path("home") + " " +
+                          std::string(VOQTOOL_PATH) + " edit " + path("session.script") + " --dir " + path("work") +
+                          " --console-log " + path("console.log") + " 2>" + path("stderr.txt") + " & pid=$!; ready $pid " +
+                          path("console.log") + " || exit 97; rm -rf " + path("work") +
+                          "; kill -TERM $pid; wait $pid' 2>/dev/null";
   const int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   const std::string err = get("stderr.txt");
@@ -210,12 +234,17 @@ TEST_F(EditRunner, EditorsClosedAtOnceEachWriteTheirOwnRecoveryFile) {
   fs::create_directories(path("home"));
   put("in.voq", kPicture);
   put("session.script", "wait 500\n" + kLoad + kEraseLast + "wait 100000000\n");
-  // Every session has its own standard error; one kill ends them all.
-  std::string cmd = "bash -c 'set -m; pids=; for k in $(seq " + std::to_string(kEditors) + "); do HOME=" + path("home") +
-                    " " + VOQTOOL_PATH + " edit " + path("session.script") + " --dir " + dir_ + " 2>" + path("err") +
-                    "$k.txt & pids=\"$pids $!\"; done; sleep 1.5; kill -TERM $pids; wait $pids' 2>/dev/null";
+  // Every session has its own standard error and console log; once all of them wait with
+  // their commands unsaved, one kill ends them all.
+  const std::string cmd = "bash -c 'set -m; . " + ready_script() + "; pids=(); for k in $(seq " +
+                          std::to_string(kEditors) + "); do HOME=" + path("home") + " " + VOQTOOL_PATH + " edit " +
+                          path("session.script") + " --dir " + dir_ + " --console-log " + path("console") + "$k.log 2>" +
+                          path("err") + "$k.txt & pids+=($!); done; for k in $(seq " + std::to_string(kEditors) +
+                          "); do ready ${pids[k-1]} " + path("console") + "$k.log || exit 97; done; kill -TERM ${pids[@]}; "
+                          "wait ${pids[@]}' 2>/dev/null";
   const int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
   std::set<std::string> named;
   for (int k = 1; k <= kEditors; ++k) {
     const std::string err = get("err" + std::to_string(k) + ".txt");

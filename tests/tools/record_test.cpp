@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/converter/fixtures.h"
@@ -92,6 +97,27 @@ TEST(Record, GifLastFrameIsTheRenderPixelForPixel) {
   ASSERT_EQ(gif.at.size(), 1u);
   EXPECT_FALSE(gif.at[0].rgb == png.last.rgb);
   EXPECT_GT(gif.frames, 3);
+
+  // Read from a pipe, the file is read once and gives the same GIF.
+  mkfifo((dir() + "modes.fifo").c_str(), 0600);
+  std::atomic<bool> done{false};
+  std::thread feed([&] {
+    std::ofstream(dir() + "modes.fifo", std::ios::binary) << voq;
+    // A program that opened the pipe a second time would wait for ever: it is given an empty
+    // pipe after a while, so that the fault shows as a wrong GIF.
+    for (int i = 0; i < 600 && !done; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (i >= 200) {
+        const int fd = open((dir() + "modes.fifo").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+      }
+    }
+  });
+  const testrun::Result piped = voqtool({"record", "modes.fifo", "-o", "piped.gif", "--baud", "1200", "--hold", "1"});
+  done = true;
+  feed.join();
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(testrun::slurp(dir() + "piped.gif"), testrun::slurp(dir() + "modes.gif"));
 }
 
 TEST(Record, KeysAreTypedAsForRenderAndACtrlCEndsTheReplay) {
@@ -146,6 +172,20 @@ TEST(Record, TheLineSpeedPacesTheVideoAndTheLastPictureIsHeld) {
   }
 }
 
+// The names of an MP4 file's top-level boxes, in order.
+std::vector<std::string> mp4_boxes(const std::string& path) {
+  const std::string f = testrun::slurp(path);
+  std::vector<std::string> names;
+  for (size_t at = 0; at + 8 <= f.size();) {
+    const uint64_t size = uint64_t(uint8_t(f[at])) << 24 | uint64_t(uint8_t(f[at + 1])) << 16 |
+                          uint64_t(uint8_t(f[at + 2])) << 8 | uint8_t(f[at + 3]);
+    names.push_back(f.substr(at + 4, 4));
+    if (size < 8) break;
+    at += size;
+  }
+  return names;
+}
+
 TEST(Record, AVideoIsTheWindowsPictureAtItsSize) {
   write_text(dir() + "bar.voq", "I#C>1,15:B>0,0,319,174:\r\n");
   struct Case {
@@ -156,6 +196,10 @@ TEST(Record, AVideoIsTheWindowsPictureAtItsSize) {
     std::vector<std::string> args = {"record", "bar.voq", "-o", "bar.mp4", "--hold", "0.2"};
     if (*c.size) args.insert(args.end(), {"--size", c.size});
     ASSERT_EQ(voqtool(args).status, 0) << c.size;
+    // The index comes before the data, so that a player can start on a file still arriving.
+    const std::vector<std::string> boxes = mp4_boxes(dir() + "bar.mp4");
+    const auto moov = std::find(boxes.begin(), boxes.end(), "moov"), mdat = std::find(boxes.begin(), boxes.end(), "mdat");
+    EXPECT_TRUE(moov < mdat && mdat != boxes.end()) << c.size;
     const Media m = probe(dir() + "bar.mp4");
     ASSERT_EQ(m.last.w, c.w) << c.size;
     ASSERT_EQ(m.last.h, c.h) << c.size;
@@ -168,6 +212,19 @@ TEST(Record, AVideoIsTheWindowsPictureAtItsSize) {
     if (left > 8) {
       EXPECT_LT(level(left / 2, c.h / 4), 40) << c.size;
     }
+  }
+}
+
+TEST(Record, AStillPictureCostsNoFrames) {
+  // A minute of hold after a picture drawn at once: the video still lasts the minute, with
+  // hardly a frame in it.
+  write_text(dir() + "still.voq", "I#C>1,14:B>100,100,300,200:\r\n");
+  for (const char* out : {"still.webm", "still.mp4", "still.gif"}) {
+    const testrun::Result r = voqtool({"record", "still.voq", "-o", out, "--hold", "60"});
+    ASSERT_EQ(r.status, 0) << out << ": " << r.err;
+    const Media m = probe(dir() + out);
+    EXPECT_NEAR(m.duration, 60, 0.15) << out;
+    EXPECT_LT(m.frames, 10) << out;
   }
 }
 

@@ -257,10 +257,15 @@ std::vector<BadCase> bad_cases() {
                      {"wav", "l.voq", "-o", "w.wav", "--max-seconds", "3000"}, 128 + sig, "", {}});
     cases.back().signal = sig;
   }
-  cases.push_back({"render: a pipe nobody writes, stopped by SIGTERM", {{"p.png", "old"}},
-                   {"render", "pipe.voq", "-o", "p.png"}, 128 + SIGTERM, "", {}});
-  cases.back().signal = SIGTERM;
-  cases.back().fifo = "pipe.voq";
+  for (const char* cmd : {"render", "trace", "wav"}) {
+    const std::string c = cmd;
+    std::vector<std::string> args = {c, "pipe.voq"};
+    if (c != "trace") args.insert(args.end(), {"-o", c == "wav" ? "p.wav" : "p.png"});
+    cases.push_back({"a pipe nobody writes, stopped by SIGTERM", {{"p.png", "old"}, {"p.wav", "old"}}, args,
+                     128 + SIGTERM, "", {}});
+    cases.back().signal = SIGTERM;
+    cases.back().fifo = "pipe.voq";
+  }
   // The editor's Save past the file-size limit says it failed, as for a full disk, and goes on.
   cases.push_back({"edit: Save past the file-size limit", {{"in.voq", kPicture + std::string(3000, ' ')},
                    {"out.voq", "old"}, {"session.script", kLoadAndSave}},
@@ -502,6 +507,11 @@ TEST_F(ToolInput, OplrenderStreamsItsWavInBoundedMemory) {
     EXPECT_EQ(u32(40), wav.size() - 44);
     EXPECT_NEAR((wav.size() - 44.0) / 2 / 49716, std::stod(seconds[k]), 0.001);
   }
+  // Through a pipe, where the header cannot be written again, the file is the same.
+  const std::string piped = "cd " + dir.string() + " && " + VOQTOOL_PATH +
+                            " oplrender long.bin --max-seconds 600 -o /dev/stdout | cat > piped.wav";
+  ASSERT_EQ(std::system(piped.c_str()), 0);
+  EXPECT_TRUE(testrun::slurp((dir / "piped.wav").string()) == testrun::slurp((dir / "long.wav").string()));
   // 54 MB more of samples; a render held in memory would hold them all.
   EXPECT_LT(rss_kb[1] - rss_kb[0], 10 * 1024) << rss_kb[0] << " KB, then " << rss_kb[1] << " KB";
   for (const char* too_long : {"43001", "1000000", "99999999999"}) {

@@ -27,13 +27,15 @@ def main():
     args = ap.parse_args()
 
     total = total_gz = 0
-    for name in sorted(os.listdir(args.site)):
+    # Every file of the site's folder, its examples included.
+    names = sorted(os.path.relpath(os.path.join(d, f), args.site) for d, _, fs in os.walk(args.site) for f in fs)
+    for name in names:
         data = open(os.path.join(args.site, name), "rb").read()
         gz = len(gzip.compress(data, 9))
         total += len(data)
         total_gz += gz
-        print("%-18s %8d bytes, %8d gzipped" % (name, len(data), gz))
-    print("%-18s %8d bytes, %8d gzipped" % ("site", total, total_gz))
+        print("%-28s %8d bytes, %8d gzipped" % (name, len(data), gz))
+    print("%-28s %8d bytes, %8d gzipped" % ("site", total, total_gz))
 
     work = tempfile.mkdtemp(prefix="voq-measure-")
     os.makedirs(os.path.join(work, "files"))

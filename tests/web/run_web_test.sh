@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The viewer page's test: builds the page with emscripten into BUILD/web, then checks it in
-# headless Chromium against voqtool on the project's fixtures and generated files.
+# The web pages' tests: builds the site with emscripten into BUILD/web, then checks the viewer
+# and the editor page in headless Chromium against voqtool on the project's fixtures, generated
+# files and editor session scripts.
 #   run_web_test.sh SOURCE_DIR BUILD_DIR VOQTOOL
 # Exit status 77 (skipped) when emscripten or Chromium is not installed.
 set -euo pipefail
@@ -20,5 +21,7 @@ status=0
 python3 "$src/tests/web/web_page_test.py" --site "$site" --voqtool "$voqtool" --work "$work/run" \
   "$src"/fuzz/corpus/*.voq "$work"/generated/*.voq || status=$?
 python3 "$src/tests/web/web_visitor_test.py" --site "$site" --work "$work/visitor" || status=$?
+python3 "$src/tests/web/web_editor_test.py" --site "$site" --voqtool "$voqtool" --work "$work/editor" \
+  "$src"/tests/editor/examples/*.script || status=$?
 [ $status -ne 0 ] || rm -rf "$work"
 exit $status

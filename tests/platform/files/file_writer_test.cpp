@@ -284,6 +284,28 @@ TEST_F(FileWriter, AnAbandonedOrInterruptedWriteLeavesNothingBehind) {
   }
 }
 
+// A pipe is written as it is, whatever name leads to it: /dev/stdout and /proc/self/fd/N go
+// through links that end in "pipe:[...]", which names no file.
+TEST_F(FileWriter, APipeIsWrittenThroughTheNamesThatLeadToIt) {
+  for (const char* name : {"/dev/stdout", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(name);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const int status = in_child([&] {
+      close(fds[0]);
+      if (dup2(fds[1], 1) < 0) return 1;
+      if (pc::file_write_check(name) != 0) return 2;
+      return pc::write_whole_file(name, "through the pipe", 16).ok() ? 0 : 3;
+    });
+    close(fds[1]);
+    char got[64] = {};
+    const ssize_t n = read(fds[0], got, sizeof got);
+    close(fds[0]);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(std::string(got, n > 0 ? static_cast<size_t>(n) : 0), "through the pipe");
+  }
+}
+
 TEST_F(FileWriter, CheckingAPathWritesNothing) {
   put(path("keep"), "old");
   fs::create_directory(path("adir"));

@@ -903,3 +903,26 @@ TEST(Ym3812Silence, FeedbackMemoryOnTheSignChangeSurvivesTheSkip) {
     }
   }
 }
+
+// The vector loop (where the processor has one) and the plain loop make the same samples, over
+// random register states outside and inside rhythm mode, notes keyed on and off.
+TEST(Ym3812Output, VectorAndPlainLoopsMakeTheSameSamples) {
+  for (uint32_t seed = 1; seed <= 24; seed++) {
+    auto play = [seed](bool vector) {
+      Ym3812::allow_vector_loop(vector);
+      std::mt19937 rng(seed);
+      Ym3812 chip;
+      silence::random_state(chip, rng);
+      if (seed % 2) chip.write(0xBD, chip.reg(0xBD) & 0xC0);  // melodic mode
+      std::vector<int16_t> out = render(chip, 3000 + rng() % 3000);
+      silence::all_keys_off(chip);
+      std::vector<int16_t> tail = render(chip, 20000);
+      out.insert(out.end(), tail.begin(), tail.end());
+      return out;
+    };
+    std::vector<int16_t> plain = play(false);
+    std::vector<int16_t> vector = play(true);
+    Ym3812::allow_vector_loop(true);
+    ASSERT_EQ(vector, plain) << "seed " << seed;
+  }
+}
