@@ -223,7 +223,9 @@ TEST_F(EditRunner, QuitWithUnsavedCommandsWritesTheRecoveryFile) {
     EXPECT_EQ(exists("voqbrush-recovered.voq"), c.recovered) << c.what;
     EXPECT_EQ(err_.find("unsaved commands written to voqbrush-recovered.voq") != std::string::npos, c.recovered)
         << c.what << ": " << err_;
-    if (c.recovered) EXPECT_EQ(get("voqbrush-recovered.voq"), kErased) << c.what;
+    if (c.recovered) {
+      EXPECT_EQ(get("voqbrush-recovered.voq"), kErased) << c.what;
+    }
   }
 }
 
