@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Prints the size and a hash of the pixels of each PNG file named, one line each, so that two
 encodings of one picture can be compared: "WIDTH HEIGHT SHA256-OF-RGB". Reads 8-bit RGB and
-RGBA, and palette images of 1, 2, 4 or 8 bits, without interlacing."""
+RGBA, and palette images of 1, 2, 4 or 8 bits, without interlacing. The tests import rgb_of
+to compare pictures."""
 import hashlib
 import struct
 import sys
@@ -59,6 +60,7 @@ def rgb_of(path):
     return width, height, bytes(out)
 
 
-for name in sys.argv[1:]:
-    w, h, rgb = rgb_of(name)
-    print(w, h, hashlib.sha256(rgb).hexdigest())
+if __name__ == "__main__":
+    for name in sys.argv[1:]:
+        w, h, rgb = rgb_of(name)
+        print(w, h, hashlib.sha256(rgb).hexdigest())

@@ -16,6 +16,21 @@
 #   left to do, so that the next step of a script reaches the program in the state the step
 #   before left it. Steps still keep their pauses (the program's own waits run in real time);
 #   settling adds whatever time a slow or loaded machine takes on top.
+#
+# For the scripts that drive voqbrush ($voqbrush) as a person would:
+# need_x_tools: ends the script with status 77 (skipped) where Xvfb or xdotool is missing.
+# start_editor ARGS...: starts voqbrush with ARGS (its output in editor.out) as $editor, finds
+#   its window ($win), gives it the focus, lets it settle and places the picture in it.
+# s: waits until the editor and the X server have settled (a script with several editors
+#   defines its own).
+# at X Y: moves the pointer to the window point that the mouse driver reads back as (X, Y).
+# press B: button B (1 left, 3 right) down and up, with a pause between.
+# click X Y [B]: at X Y, then press B (default 1). tap X Y: at X Y, then press and release sent at
+#   once (xdotool's click, as a touchpad's tap). both: both buttons, the right one first (a tool
+#   that sees the right one alone ignores it or drops the figure, and then leaves on both).
+# item N: clicks menu item N of the first column. typed TEXT: types TEXT and Enter.
+# editor_ended WHAT: waits for the editor to end and fails (saying WHAT) unless its status is 0.
+# file_holds FILE BYTES: fails unless FILE holds exactly BYTES.
 
 begin_window_session() {
   dir=$(mktemp -d)
@@ -99,4 +114,45 @@ settle() {
     if ((now - before < 50000000)); then quiet=$((quiet + 1)); else quiet=0; fi
     before=$now
   done
+}
+
+need_x_tools() {
+  local tool
+  for tool in Xvfb xdotool; do
+    command -v $tool >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+  done
+}
+
+start_editor() {
+  "$voqbrush" "$@" >editor.out 2>&1 &
+  editor=$!
+  win=$(timeout 120 xdotool search --sync --onlyvisible --name voqbrush | head -1)
+  [ -n "$win" ] || { echo "no window"; exit 1; }
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  sleep 1
+  s
+  picture_rect
+}
+
+s() { settle $editor $xvfb; }
+at() { xdotool mousemove --window "$win" $((rx + ($1 * pw + 639) / 640)) $((ry + ($2 * ph + 349) / 350)); sleep 0.2; s; }
+press() { xdotool mousedown $1; sleep 0.08; s; xdotool mouseup $1; sleep 0.4; s; }
+click() { at $1 $2; press ${3:-1}; }
+tap() { at $1 $2; xdotool click 1; sleep 0.4; s; }
+both() { xdotool mousedown 3 mousedown 1; sleep 0.15; s; xdotool mouseup 1 mouseup 3; sleep 0.5; s; }
+item() { click 100 $((14 * $1 + 7)); sleep 0.5; s; }
+typed() { xdotool type --delay 60 "$1"; xdotool key Return; sleep 1; s; }
+
+editor_ended() {
+  local _
+  for _ in $(seq 600); do kill -0 $editor 2>/dev/null || break; sleep 0.1; done
+  if kill -0 $editor 2>/dev/null; then echo "the editor did not end ($1)"; cat editor.out; exit 1; fi
+  wait $editor || { echo "the editor ended with status $? ($1)"; cat editor.out; exit 1; }
+  editor=
+}
+
+file_holds() {
+  if [ "$(cat "$1" 2>/dev/null; echo .)" != "$2." ]; then
+    echo "$1 differs:"; od -c "$1" 2>&1 | head -20; cat editor.out 2>/dev/null; exit 1
+  fi
 }

@@ -6,11 +6,8 @@
 # usage: window_logout_test.sh VOQBRUSH
 set -euo pipefail
 voqbrush=$(realpath "$1")
-for tool in Xvfb xdotool; do
-  command -v $tool >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-
 source "$(dirname "$0")/real_window.sh"
+need_x_tools
 begin_window_session
 editors=4
 picture=$'Hi\r\nI#C>1,14:L>10,10,300,200:Z>50,50,150,100:'
@@ -21,9 +18,8 @@ pids=()
 end_editors() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; end_window_session; }
 trap end_editors EXIT
 
+# Each step waits for every editor and the X server to settle.
 s() { settle "${pids[@]}" $xvfb; }
-at() { xdotool mousemove --window "$win" $((rx + ($1 * pw + 639) / 640)) $((ry + ($2 * ph + 349) / 350)); sleep 0.2; s; }
-press() { xdotool mousedown 1; sleep 0.08; s; xdotool mouseup 1; sleep 0.4; s; }
 
 for k in $(seq $editors); do
   HOME=$dir/home "$voqbrush" in.voq >editor$k.out 2>&1 &
@@ -40,7 +36,7 @@ for k in $(seq $editors); do
   sleep 1
   s
   picture_rect
-  at 100 287; press   # Erase Last command: the last command goes at once
+  click 100 287   # Erase Last command: the last command goes at once
 done
 
 kill $xvfb
@@ -56,8 +52,6 @@ named=$(cat editor*.out | sed -n 's/^voqbrush: unsaved commands written to //p' 
 if [ $(echo "$named" | grep -c .) -ne $editors ]; then
   echo "not $editors recovery files named:"; cat editor*.out; ls -la; exit 1
 fi
-for name in $named; do
-  if [ "$(cat "$name"; echo .)" != "$expected." ]; then echo "$name differs:"; od -c "$name" | head; exit 1; fi
-done
+for name in $named; do file_holds "$name" "$expected"; done
 [ -z "$(ls home)" ] || { echo "a recovery file went home"; exit 1; }
 echo "window logout: $editors recovery files, one each"

@@ -178,8 +178,8 @@ def main():
     def fresh_start():
         """The page opened anew, its editor at the menu."""
         browser.call("Page.navigate", session=True, url=url)
-        ok = browser.wait_for(E + " !== undefined && " + E + ".state === 'running'", 30)
-        time.sleep(1.0)  # the start-up draws the menu
+        ok = browser.wait_for(E + " !== undefined && " + E + ".state === 'running' && " + E + ".firstPictureMs > 0", 30)
+        time.sleep(0.5)  # the menu is drawn; its wait for a click begins
         return ok
 
     def clear_downloads():
@@ -218,6 +218,16 @@ def main():
         got = downloaded("copy.voq")
         check(got == open(lines_voq, "rb").read(), "Load lines.voq, Save copy.voq: downloaded %r" % (got and got[:60]))
         check(browser.wait_for("%s.files().includes('copy.voq')" % E, 10), "copy.voq is not in the folder")
+        # The list's buttons: Download gives the file, Delete takes it out of the folder for good.
+        clear_downloads()
+        browser.click("#files button[title='Download lines.voq']")
+        check(downloaded("lines.voq") == open(lines_voq, "rb").read(), "the list's Download: lines.voq not downloaded")
+        browser.click("#files button[title='Delete copy.voq from the folder']")
+        check(browser.wait_for("!%s.files().includes('copy.voq')" % E, 10), "the list's Delete: copy.voq is still there")
+        time.sleep(0.5)  # the folder is written to IndexedDB
+        fresh_start()
+        got = ev(E + ".files()")
+        check("copy.voq" not in got and "lines.voq" in got, "after a reload the folder holds %s" % got)
 
         # A file the page may write (here one of the page's private files, as the file picker
         # would give one from disk) is written back by a Save of its name, not downloaded.
@@ -293,8 +303,9 @@ def main():
               "reload: recovered %r, the native recovery file holds %r" % (got, kept))
         check(ev("!document.getElementById('offer').hidden"), "reload: the recovered commands are not offered")
         browser.click("#offer-yes")
-        check(browser.wait_for(E + ".state === 'running'", 20), "reload: the editor did not start")
-        time.sleep(1.0)
+        check(browser.wait_for(E + ".state === 'running' && " + E + ".firstPictureMs > 0", 20),
+              "reload: the editor did not start")
+        time.sleep(0.5)
         clear_downloads()
         EditorPage(browser).play(['click 100 35', 'type "after.voq\\r"', 'wait 500'])
         check(downloaded("after.voq") == kept, "reload: the recovered commands were not loaded into the buffer")

@@ -29,58 +29,9 @@ SKIP = 77
 # How many times the time a step takes on a quiet machine it may take before it fails.
 PATIENCE = int(os.environ.get("WEB_TEST_PATIENCE", "4"))
 
-
-def read_png_rgb(path):
-    """(width, height, RGB bytes) of a PNG without interlacing: 8-bit RGB or RGBA, or palette
-    indices of 1, 2, 4 or 8 bits."""
-    data = open(path, "rb").read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
-    pos, idat, width, palette = 8, b"", 0, b""
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            assert interlace == 0, path
-            assert (depth == 8 and colour in (2, 6)) or (colour == 3 and depth in (1, 2, 4, 8)), path
-            channels = {2: 3, 6: 4, 3: 1}[colour]
-        elif kind == b"PLTE":
-            palette = body
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw = zlib.decompress(idat)
-    bits = depth * channels
-    stride = (width * bits + 7) // 8
-    unit = max(1, bits // 8)  # the filters' byte distance: a whole pixel, at least a byte
-    out = bytearray()
-    prev = bytearray(stride)
-    for y in range(height):
-        f = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - unit] if i >= unit else 0
-            b = prev[i]
-            c = prev[i - unit] if i >= unit else 0
-            if f == 1:
-                line[i] = (line[i] + a) & 255
-            elif f == 2:
-                line[i] = (line[i] + b) & 255
-            elif f == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        prev = line
-        for x in range(width):
-            if colour == 3:
-                bit = x * depth
-                index = (line[bit // 8] >> (8 - depth - bit % 8)) & ((1 << depth) - 1)
-                out += palette[3 * index:3 * index + 3]
-            else:
-                out += line[x * channels:x * channels + 3]
-    return width, height, bytes(out)
+# (width, height, RGB bytes) of a PNG file: the project's pixel reader in scripts/.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from png_pixels import rgb_of as read_png_rgb  # noqa: E402
 
 
 def write_png_rgb(path, width, height, rgb):
@@ -417,9 +368,10 @@ def main():
             else:
                 check(same, "%s: page %dx%d, render %dx%d" % (name, shot["width"], shot["height"], w, h))
 
-        # A song sends sound to the page's output.
+        # A song sends sound to the page's output. Its replay may end before the note's first
+        # sound is made (the note starts quiet): the question comes then, and is waited for.
         browser.open(base + "?file=../files/song.voq")
-        browser.sound_on()
+        browser.sound_on(sure=True)
         check(browser.wait_for("window.voqViewer.ended", 20), "song.voq: the replay did not end")
         heard = browser.wait_for("window.voqViewer.audioPeak > 2000", 10)
         check(heard, "song.voq: no sound (peak %s after %s samples)" % (
