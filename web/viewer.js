@@ -71,8 +71,16 @@
 
   // ---- What the page says it is doing ----
 
+  // Work the page leaves until the first file's replay is done or waits (then null).
+  let afterFirstFile = [];
   function setState(state) {
     viewer.state = state;
+    if (afterFirstFile && !["idle", "loading", "replaying", "paused"].includes(state)) {
+      const work = afterFirstFile;
+      afterFirstFile = null;
+      // After the frame that shows the picture.
+      requestAnimationFrame(() => setTimeout(() => { for (const f of work) f(); }, 0));
+    }
     const name = viewer.name;
     const b = (s) => "<b>" + escapeHtml(s) + "</b>";
     const speed = Number(speedControl.value);
@@ -133,7 +141,9 @@
   let compiled = null;
   function compiledModule() {
     if (!compiled) {
-      compiled = M.compile("voqweb.wasm");
+      // The page's head started it; again after a failure.
+      compiled = window.voqModuleCode || M.compile("voqweb.wasm");
+      window.voqModuleCode = null;
       compiled.catch(() => { compiled = null; });
     }
     return compiled;
@@ -544,7 +554,8 @@
     for (const el of document.querySelectorAll("header button, header select, header input")) el.disabled = true;
     return;
   }
-  listExamples();
+  // The module compiles while the file of ?file= loads; both start before the page's other work.
+  compiledModule();
   const params = new URLSearchParams(location.search);
   const speed = params.get("speed");
   if (speed !== null) {
@@ -565,4 +576,7 @@
   const fileParam = params.get("file");
   if (fileParam) openUrl(fileParam);
   screen.focus();
+  // The examples list waits until the first file's picture is up.
+  if (fileParam && afterFirstFile) afterFirstFile.push(listExamples);
+  else listExamples();
 })();
