@@ -26,8 +26,8 @@
   const volumeControl = $("volume");
   const examples = $("examples");
 
-  // What the editor's Load takes: more than this is never fetched.
-  const kFileBufferSize = 32929;
+  // What the editor's Load takes: more than this is never fetched (set in the page's head).
+  const kFileBufferSize = window.voqFileBufferSize;
   // The fastest line speed taken, in bits per second (as the native viewer's).
   const kMaxBaud = 10000000;
   // The machine's picture on the canvas.
@@ -286,14 +286,6 @@
     return false;
   }
 
-  // The address of ?file=: the value as the browser decoded it from the page's address is the
-  // file's path (relative to the page) or an address with a scheme of its own; the characters
-  // that would end a path ('%', '#', '?') are part of the name.
-  function fileAddress(value) {
-    if (/^[a-z][a-z0-9+.-]*:/i.test(value)) return new URL(value);
-    return new URL(value.split("/").map((s) => encodeURIComponent(s)).join("/"), location.href);
-  }
-
   // Reads at most what the editor loads, then lets the rest go: { bytes, more }.
   async function readLimited(response) {
     if (!response.body || !response.body.getReader) {
@@ -330,7 +322,10 @@
     const mine = (current = makeHost());
     let got;
     try {
-      const r = await fetch(fileAddress(value), { headers: { Range: "bytes=0-" + (kFileBufferSize - 1) } });
+      // The page's head has fetched the file of ?file= already.
+      const early = window.voqFirstFile;
+      window.voqFirstFile = null;
+      const r = await (early && early.value === value ? early.response : window.voqFileFetch(value));
       if (!r.ok) throw new Error("HTTP " + r.status);
       got = await readLimited(r);
     } catch (e) {
