@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (wall >= seconds) {
       double cpu = cpu_seconds() - cpu0;
-      std::printf("idle mouse-polling loop%s: %.2f%% of one core over %.1f s (%ld polls); goal < 3%%: ratio %.2f\n",
-                  silent ? " (audio closed)" : "", 100.0 * cpu / wall, wall, polls, (100.0 * cpu / wall) / 3.0);
+      std::printf("idle mouse-polling loop%s: %.2f%% of one core over %.1f s (%ld polls); goal 0.3%%: ratio %.2f\n",
+                  silent ? " (audio closed)" : "", 100.0 * cpu / wall, wall, polls, (100.0 * cpu / wall) / 0.3);
       break;
     }
   }

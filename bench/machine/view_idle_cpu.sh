@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Idle CPU of `voqtool view` once its picture is drawn and it waits for a key, in a window on
-# a virtual X server: the share of one core over a few seconds, against a goal of 3 %.
+# a virtual X server: the share of one core over a few seconds, against a goal of 0.3 % (a program at rest).
 # usage: bench/machine/view_idle_cpu.sh [BUILD_DIR] [FILE.voq] [SECONDS]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -23,4 +23,4 @@ t1=$(ticks)
 kill -TERM $view
 wait $view || true
 awk -v d=$((t1 - t0)) -v hz="$hz" -v s="$seconds" \
-  'BEGIN { p = 100 * d / hz / s; printf "voqtool view waiting for a key: %.2f%% of one core over %d s; goal < 3%%: ratio %.2f\n", p, s, p / 3 }'
+  'BEGIN { p = 100 * d / hz / s; printf "voqtool view waiting for a key: %.2f%% of one core over %d s; goal 0.3%%: ratio %.2f\n", p, s, p / 0.3 }'

@@ -163,12 +163,12 @@ void render_capture(uint64_t until) {
   }
 }
 
-// What the device plays next, on the host's audio thread: renders the stretch that lies
-// kDeviceLag samples behind the machine's clock, keeping the stream continuous.
-// Renders the device's next stretch; true when it has been silent long enough for the device
-// to stop.
+// Renders the device's next stretch: the one that lies kDeviceLag samples behind the machine's
+// clock, keeping the stream continuous. True when both sources have been silent long enough for
+// the device to stop.
 bool device_render(int16_t* out, size_t n);
 
+// What the device plays next, on the host's audio thread; stops the device after a silence.
 void device_fill(int16_t* out, size_t n) {
   // Read before the sources are asked whether they are silent: an event after this is seen.
   const uint64_t events = sound_events.load();

@@ -50,10 +50,12 @@ Bytes ten_second_song() {
 struct Stopped {
   int status = -1;
   std::string out;
+  bool ready = false;
 };
 
-// Starts fmconv in dir, waits until `ready` has been written, sends the signal, and waits for
-// the end (at most a few seconds).
+// Starts fmconv in dir, waits until `ready` has been written (a minute at the most: a sanitizer
+// build on a busy machine starts slowly), sends the signal, and waits for the end (at most a
+// few seconds). `ready` is false when the text never came and no signal was sent.
 Stopped interrupt(const std::string& dir, bool terminal, int sig, const std::string& ready) {
   int fd = -1, in_pipe[2] = {-1, -1};
   pid_t pid;
@@ -82,9 +84,10 @@ Stopped interrupt(const std::string& dir, bool terminal, int sig, const std::str
     _exit(101);
   }
   Stopped run;
-  read_output(fd, run.out, 5000, ready);
+  read_output(fd, run.out, 60000, ready);
+  run.ready = run.out.find(ready) != std::string::npos;
   read_output(fd, run.out, 300);
-  kill(pid, sig);
+  kill(pid, run.ready ? sig : SIGKILL);
   auto deadline = Clock::now() + std::chrono::seconds(5);
   int status = 0;
   while (waitpid(pid, &status, WNOHANG) == 0) {
@@ -126,11 +129,10 @@ TEST(Interrupted, TheOldOutputStaysByteForByte) {
     write_file(s.path("BANK.SND"), bank_bytes({"A"}, {timbre(0)}));
     const Bytes old_output = {'I', '#', 'o', 'l', 'd', '\r', '\n', 0, 255};
     write_file(s.path("SONG.VOQ"), old_output);
-    auto started = Clock::now();
     Stopped run = interrupt(s.dir, c.terminal, c.sig, c.when);
+    ASSERT_TRUE(run.ready) << run.out;
     EXPECT_EQ(run.status, 128 + c.sig) << run.out;
-    // Stopped mid-song, long before its ten seconds.
-    EXPECT_LT(std::chrono::duration<double>(Clock::now() - started).count(), 5.0);
+    // Stopped mid-song: the song had begun, and its end (the prompt that follows it) never came.
     EXPECT_NE(run.out.find("Measure"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Load & Play"), std::string::npos) << run.out;
     EXPECT_EQ(read_file(s.path("SONG.VOQ")), old_output);
@@ -146,6 +148,7 @@ TEST(Interrupted, AtThePromptNothingIsWritten) {
   write_file(s.path("SONG.MUS"), song_bytes(song));
   write_file(s.path("BANK.SND"), bank_bytes({"A"}, {timbre(0)}));
   Stopped run = interrupt(s.dir, true, SIGINT, "Load & Play ?");
+  ASSERT_TRUE(run.ready) << run.out;
   EXPECT_EQ(run.status, 130) << run.out;
   EXPECT_EQ(names(s.dir), (std::set<std::string>{"SONG.MUS", "BANK.SND"}));
 }

@@ -53,7 +53,10 @@ TEST(Terminal, EscStopsTheSongAndTheAnswerIsOneKeyWithoutEcho) {
     _exit(101);
   }
   std::string out;
-  read_terminal(fd, out, 5000, "Press ESC key to stop");
+  // A minute at the most for the song to begin (a sanitizer build on a busy machine starts
+  // slowly); the keys below are timed from there.
+  read_terminal(fd, out, 60000, "Press ESC key to stop");
+  ASSERT_NE(out.find("Press ESC key to stop"), std::string::npos) << out;
   // An arrow key arrives as Esc '[' 'A': it is not Esc.
   read_terminal(fd, out, 600);
   ASSERT_EQ(write(fd, "\x1b[A", 3), 3);

@@ -29,7 +29,12 @@ for k in $(seq $editors); do
     win=$(xdotool search --onlyvisible --pid ${pids[-1]} 2>/dev/null | head -1) && [ -n "$win" ] && break
     sleep 0.1
   done
-  [ -n "$win" ] || { echo "no window for editor $k"; exit 1; }
+  if [ -z "$win" ]; then
+    echo "no window for editor $k"; cat editor$k.out
+    ps -o pid,stat,etime,time,wchan:30,args -p ${pids[-1]} || echo "editor $k is not running"
+    for w in $(xdotool search --name voqbrush 2>/dev/null); do echo "window $w of process $(xdotool getwindowpid $w 2>&1)"; done
+    exit 1
+  fi
   # Side by side, so that each one's own picture takes its clicks.
   xdotool windowsize --sync "$win" 640 480 2>/dev/null || true
   xdotool windowmove --sync "$win" $(((k - 1) % 2 * 640)) $(((k - 1) / 2 * 512)) 2>/dev/null || true

@@ -199,7 +199,7 @@ struct BadCase {
   std::string said;                    // expected on stderr ("" : nothing is required)
   std::vector<std::string> made;       // files the run may make or change
   long fsize = -1;                     // a file-size limit (a disk that fills up)
-  int signal = 0;                      // sent half a second after the start (0: none)
+  int signal = 0;                      // sent half a second after the program catches it (0: none)
   std::string read_only;               // a file made read-only; the run is then an unprivileged user's
   std::string fifo;                    // a named pipe made before the run, with no writer
   std::vector<std::string> env = {};   // NAME=VALUE for the run

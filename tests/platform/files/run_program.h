@@ -35,8 +35,8 @@ struct Options {
   long file_size_limit = -1;    // RLIMIT_FSIZE in bytes, or -1 for none
   std::vector<std::string> env; // NAME=VALUE added to the environment
   bool unprivileged = false;    // run as "nobody" when the tests run as root (see below)
-  int signal = 0;               // a signal sent once signal_after_ms have passed (0: none)
-  int signal_after_ms = 0;
+  int signal = 0;               // a signal sent once the program has its own handler for it
+  int signal_after_ms = 0;      // in place and signal_after_ms more have passed (0: none)
 };
 
 // The user an unprivileged run takes when the tests run as root: "nobody", whose files in dir
@@ -63,6 +63,27 @@ inline void give_to_unprivileged(const std::string& dir, const std::vector<std::
   };
   give(dir);
   for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) give(e.path());
+}
+
+// Waits (a minute at the most) until the process has become the program at exe and has a
+// handler of its own for sig (its bit in the SigCgt mask of /proc/PID/status), or has ended: a
+// signal sent sooner would meet the default action, however long the program took to start.
+inline void wait_until_caught(pid_t pid, const std::string& exe, int sig) {
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::canonical(exe, ec);
+  const std::string proc = "/proc/" + std::to_string(pid);
+  for (int i = 0; i < 1200; ++i) {
+    std::ifstream status(proc + "/status");
+    if (!status) return;
+    unsigned long long caught = 0;
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("State:", 0) == 0 && line.find("Z (") != std::string::npos) return;
+      if (line.rfind("SigCgt:", 0) == 0) caught = std::strtoull(line.c_str() + 7, nullptr, 16);
+    }
+    if (std::filesystem::read_symlink(proc + "/exe", ec) == program && ((caught >> (sig - 1)) & 1)) return;
+    usleep(50000);
+  }
 }
 
 inline std::string slurp(const std::string& path) {
@@ -114,7 +135,7 @@ inline Result run(const std::vector<std::string>& argv, const Options& opt = Opt
   Result r;
   int status = 0;
   if (opt.signal) {
-    // The program has been started and has had the time to get going.
+    wait_until_caught(pid, argv[0], opt.signal);
     usleep(static_cast<useconds_t>(opt.signal_after_ms) * 1000);
     kill(pid, opt.signal);
   }
