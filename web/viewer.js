@@ -504,7 +504,8 @@
     }, "image/png");
   });
 
-  // The example files the site was built with (examples/list.json: [{file, title}]).
+  // The example files the site was built with (examples/list.json: [{file, title}]). Their list
+  // stands in the controls from the start, so that nothing moves when it is filled.
   examples.addEventListener("change", () => {
     const file = examples.value;
     examples.value = "";
@@ -518,8 +519,9 @@
         o.textContent = title;
         examples.appendChild(o);
       }
+      examples.disabled = false;
       examples.hidden = list.length === 0;
-    }).catch(() => {});
+    }).catch(() => { examples.hidden = true; });
   }
 
   for (const type of ["dragenter", "dragover"]) {
