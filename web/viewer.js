@@ -26,8 +26,8 @@
   const volumeControl = $("volume");
   const examples = $("examples");
 
-  // What the editor's Load takes: more than this is never fetched.
-  const kFileBufferSize = 32929;
+  // What the editor's Load takes: more than this is never fetched (set in the page's head).
+  const kFileBufferSize = window.voqFileBufferSize;
   // The fastest line speed taken, in bits per second (as the native viewer's).
   const kMaxBaud = 10000000;
   // The machine's picture on the canvas.
@@ -71,8 +71,16 @@
 
   // ---- What the page says it is doing ----
 
+  // Work the page leaves until the first file's replay is done or waits (then null).
+  let afterFirstFile = [];
   function setState(state) {
     viewer.state = state;
+    if (afterFirstFile && !["idle", "loading", "replaying", "paused"].includes(state)) {
+      const work = afterFirstFile;
+      afterFirstFile = null;
+      // After the frame that shows the picture.
+      requestAnimationFrame(() => setTimeout(() => { for (const f of work) f(); }, 0));
+    }
     const name = viewer.name;
     const b = (s) => "<b>" + escapeHtml(s) + "</b>";
     const speed = Number(speedControl.value);
@@ -133,7 +141,9 @@
   let compiled = null;
   function compiledModule() {
     if (!compiled) {
-      compiled = M.compile("voqweb.wasm");
+      // The page's head started it; again after a failure.
+      compiled = window.voqModuleCode || M.compile("voqweb.wasm");
+      window.voqModuleCode = null;
       compiled.catch(() => { compiled = null; });
     }
     return compiled;
@@ -276,14 +286,6 @@
     return false;
   }
 
-  // The address of ?file=: the value as the browser decoded it from the page's address is the
-  // file's path (relative to the page) or an address with a scheme of its own; the characters
-  // that would end a path ('%', '#', '?') are part of the name.
-  function fileAddress(value) {
-    if (/^[a-z][a-z0-9+.-]*:/i.test(value)) return new URL(value);
-    return new URL(value.split("/").map((s) => encodeURIComponent(s)).join("/"), location.href);
-  }
-
   // Reads at most what the editor loads, then lets the rest go: { bytes, more }.
   async function readLimited(response) {
     if (!response.body || !response.body.getReader) {
@@ -320,7 +322,10 @@
     const mine = (current = makeHost());
     let got;
     try {
-      const r = await fetch(fileAddress(value), { headers: { Range: "bytes=0-" + (kFileBufferSize - 1) } });
+      // The page's head has fetched the file of ?file= already.
+      const early = window.voqFirstFile;
+      window.voqFirstFile = null;
+      const r = await (early && early.value === value ? early.response : window.voqFileFetch(value));
       if (!r.ok) throw new Error("HTTP " + r.status);
       got = await readLimited(r);
     } catch (e) {
@@ -499,7 +504,8 @@
     }, "image/png");
   });
 
-  // The example files the site was built with (examples/list.json: [{file, title}]).
+  // The example files the site was built with (examples/list.json: [{file, title}]). Their list
+  // stands in the controls from the start, so that nothing moves when it is filled.
   examples.addEventListener("change", () => {
     const file = examples.value;
     examples.value = "";
@@ -513,8 +519,9 @@
         o.textContent = title;
         examples.appendChild(o);
       }
+      examples.disabled = false;
       examples.hidden = list.length === 0;
-    }).catch(() => {});
+    }).catch(() => { examples.hidden = true; });
   }
 
   for (const type of ["dragenter", "dragover"]) {
@@ -544,7 +551,8 @@
     for (const el of document.querySelectorAll("header button, header select, header input")) el.disabled = true;
     return;
   }
-  listExamples();
+  // The module compiles while the file of ?file= loads; both start before the page's other work.
+  compiledModule();
   const params = new URLSearchParams(location.search);
   const speed = params.get("speed");
   if (speed !== null) {
@@ -565,4 +573,7 @@
   const fileParam = params.get("file");
   if (fileParam) openUrl(fileParam);
   screen.focus();
+  // The examples list waits until the first file's picture is up.
+  if (fileParam && afterFirstFile) afterFirstFile.push(listExamples);
+  else listExamples();
 })();

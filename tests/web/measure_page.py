@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Measures the viewer page: the size of its folder (as served and gzipped), and the time from
 loading the page to the first complete picture of a file in headless Chromium, against a
-native `voqtool render` of the same file (best of several runs each).
+native `voqtool render` of the same file (best of several runs each). The page is timed twice:
+with an empty cache (a new browser with a new empty profile for every run, so that neither the
+page's files nor the compiled module are kept from a run before) and warm (one browser that
+loads the page again and again, its cache and compiled code kept).
 
 usage: measure_page.py --site DIR --voqtool PATH FILE [--runs N]
 """
@@ -49,25 +52,51 @@ def main():
 
     server = page.serve(work)
     url = "http://127.0.0.1:%d/site/index.html?file=../files/f.voq" % server.server_address[1]
-    profile = tempfile.mkdtemp(prefix="voq-chromium-")
-    browser = page.Browser(shutil.which("chromium"), profile)
-    web = []
+    chromium = shutil.which("chromium")
+    cold, warm = [], []
     try:
+        # Empty cache: every run in a browser of its own, started on a profile folder of its own.
         for _ in range(args.runs):
+            t = first_picture(chromium, url, 1)
+            if t is None:
+                return 1
+            cold += t
+        # Warm: one browser, the page loaded again after a first load fills its cache.
+        t = first_picture(chromium, url, args.runs + 1)
+        if t is None:
+            return 1
+        warm = t[1:]
+    finally:
+        server.shutdown()
+        shutil.rmtree(work, ignore_errors=True)
+
+    def runs(times):
+        return ", ".join("%.0f" % t for t in times)
+    print("native voqtool render: best %.1f ms (runs %s)" % (min(native), runs(native)))
+    print("page, empty cache, load to first complete picture: best %.1f ms (runs %s)" % (min(cold), runs(cold)))
+    print("page, warm cache, load to first complete picture: best %.1f ms (runs %s)" % (min(warm), runs(warm)))
+    print("ratio page / native, empty cache: %.2f (goal: at most 2.5)" % (min(cold) / min(native)))
+    print("ratio page / native, warm cache: %.2f" % (min(warm) / min(native)))
+    return 0
+
+
+def first_picture(chromium, url, loads):
+    """Loads the page `loads` times in one new browser on a new empty profile: the times from
+    each load's start to its first complete picture (ms), or None when a replay did not end."""
+    profile = tempfile.mkdtemp(prefix="voq-chromium-")
+    browser = page.Browser(chromium, profile)
+    times = []
+    try:
+        for _ in range(loads):
             browser.open(url)
             if not browser.wait_for("window.voqViewer.firstPictureMs > 0", 60):
                 print("the replay did not end")
-                return 1
-            web.append(browser.evaluate("window.voqViewer.firstPictureMs"))
+                return None
+            times.append(browser.evaluate("window.voqViewer.firstPictureMs"))
     finally:
         browser.close()
-        server.shutdown()
         shutil.rmtree(profile, ignore_errors=True)
-        shutil.rmtree(work, ignore_errors=True)
-    print("native voqtool render: best %.1f ms (runs %s)" % (min(native), ", ".join("%.0f" % t for t in native)))
-    print("page, load to first complete picture: best %.1f ms (runs %s)" % (min(web), ", ".join("%.0f" % t for t in web)))
-    print("ratio page / native: %.2f (goal: at most 5)" % (min(web) / min(native)))
-    return 0
+    return times
 
 
 if __name__ == "__main__":
