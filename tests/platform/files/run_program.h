@@ -65,6 +65,14 @@ inline void give_to_unprivileged(const std::string& dir, const std::vector<std::
   for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) give(e.path());
 }
 
+// True when the process's executable `now` is the program, or a program of its own beside it
+// that it hands a command to by becoming it (voqtool's voqtool-record).
+inline bool is_program(const std::filesystem::path& now, const std::filesystem::path& program) {
+  if (now == program) return true;
+  const std::string own = program.filename().string() + "-";
+  return now.parent_path() == program.parent_path() && now.filename().string().rfind(own, 0) == 0;
+}
+
 // Waits (a minute at the most) until the process has become the program at exe and has a
 // handler of its own for sig (its bit in the SigCgt mask of /proc/PID/status), or has ended: a
 // signal sent sooner would meet the default action, however long the program took to start.
@@ -81,7 +89,7 @@ inline void wait_until_caught(pid_t pid, const std::string& exe, int sig) {
       if (line.rfind("State:", 0) == 0 && line.find("Z (") != std::string::npos) return;
       if (line.rfind("SigCgt:", 0) == 0) caught = std::strtoull(line.c_str() + 7, nullptr, 16);
     }
-    if (std::filesystem::read_symlink(proc + "/exe", ec) == program && ((caught >> (sig - 1)) & 1)) return;
+    if (is_program(std::filesystem::read_symlink(proc + "/exe", ec), program) && ((caught >> (sig - 1)) & 1)) return;
     usleep(50000);
   }
 }
