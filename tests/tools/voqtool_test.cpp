@@ -200,8 +200,8 @@ struct BadCase {
   std::vector<std::string> made;       // files the run may make or change
   long fsize = -1;                     // a file-size limit (a disk that fills up)
   int signal = 0;                      // sent half a second after the program catches it (0: none)
-  std::string read_only;               // a file made read-only; the run is then an unprivileged user's
-  std::string fifo;                    // a named pipe made before the run, with no writer
+  std::string read_only = "";          // a file made read-only; the run is then an unprivileged user's
+  std::string fifo = "";               // a named pipe made before the run, with no writer
   std::vector<std::string> env = {};   // NAME=VALUE for the run
 };
 
@@ -351,7 +351,9 @@ TEST_F(ToolInput, BadInputsAreAnsweredAndNoFileIsHarmed) {
     for (const Given& g : c.files) put(g.name, g.bytes);
     if (std::string(c.what) == "output through a symbolic link")
       fs::create_symlink("real/" + fs::path(c.made[0]).filename().string(), dir / c.args[3]);
-    if (!c.fifo.empty()) ASSERT_EQ(mkfifo((dir / c.fifo).c_str(), 0644), 0);
+    if (!c.fifo.empty()) {
+      ASSERT_EQ(mkfifo((dir / c.fifo).c_str(), 0644), 0);
+    }
     testrun::Options opt;
     opt.file_size_limit = c.fsize;
     opt.signal = c.signal;
