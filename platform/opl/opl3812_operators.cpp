@@ -16,7 +16,9 @@
 #include "platform/opl/opl3812.h"
 #include "platform/opl/opl3812_noise.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__EMSCRIPTEN__)
+// The vector path is for x86-64 processors only (chosen at run time where AVX2 is there); every
+// other target, WebAssembly among them, has the plain loop.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define OPL_HAVE_AVX2_PATH 1
 #endif

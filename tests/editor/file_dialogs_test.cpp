@@ -181,20 +181,26 @@ TEST_F(FileIo, SaveReplacesAnExistingFile) {
   EXPECT_EQ(files_in_dir(), 1);
 }
 
-// A full disk: the file size limit makes every write past 1,000 bytes fail.
-TEST_F(FileIo, ShortWriteIsReportedAndTheOldFileSurvives) {
-  const std::string old_bytes = "\r\nI#C>1,2:";
-  write_host_file(path("keep.voq"), old_bytes);
-  fill_buffer(all_bytes(20000));
+// Saves the buffer to `name` under a file size limit of 1,000 bytes, so that every write past
+// them fails (with SIGXFSZ ignored, as the programs ignore it), then lifts the limit.
+static void save_past_size_limit(const std::string& name) {
   auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
   rlimit old_limit;
   getrlimit(RLIMIT_FSIZE, &old_limit);
   rlimit small = old_limit;
   small.rlim_cur = 1000;
   setrlimit(RLIMIT_FSIZE, &small);
-  save_named_file(path("keep.voq").c_str());
+  save_named_file(name.c_str());
   setrlimit(RLIMIT_FSIZE, &old_limit);
   std::signal(SIGXFSZ, old_handler);
+}
+
+// A full disk: the file size limit makes every write past 1,000 bytes fail.
+TEST_F(FileIo, ShortWriteIsReportedAndTheOldFileSurvives) {
+  const std::string old_bytes = "\r\nI#C>1,2:";
+  write_host_file(path("keep.voq"), old_bytes);
+  fill_buffer(all_bytes(20000));
+  save_past_size_limit(path("keep.voq"));
   EXPECT_EQ(console, "\n\n\rWRITE Error file not fully saved!");
   EXPECT_EQ(read_host_file(path("keep.voq")), old_bytes);
   EXPECT_EQ(files_in_dir(), 1);  // the partial file is gone
@@ -250,15 +256,7 @@ TEST_F(FileIo, EveryMessageStaysThreeSecondsAndGoesToStandardError) {
       {"save cut short by the file size limit",
        [&] {
          fill_buffer(all_bytes(20000));
-         auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-         rlimit old_limit;
-         getrlimit(RLIMIT_FSIZE, &old_limit);
-         rlimit small = old_limit;
-         small.rlim_cur = 1000;
-         setrlimit(RLIMIT_FSIZE, &small);
-         save_named_file(path("short.voq").c_str());
-         setrlimit(RLIMIT_FSIZE, &old_limit);
-         std::signal(SIGXFSZ, old_handler);
+         save_past_size_limit(path("short.voq"));
        },
        "\n\n\rWRITE Error file not fully saved!",
        "voqbrush: WRITE Error file not fully saved! (" + path("short.voq") + ": File too large)\n"},

@@ -144,16 +144,7 @@ def main():
     profile = os.path.join(work, "profile")
     browser = page.Browser(args.chromium, profile)
     ev = browser.evaluate
-    failures = 0
-    passed = 0
-
-    def check(ok, what):
-        nonlocal failures, passed
-        if ok:
-            passed += 1
-        else:
-            failures += 1
-            print("FAIL:", what)
+    check = page.Checks()
 
     def native(script_text, name):
         """What voqtool edit saves (or recovers) from a script: {file name: bytes}."""
@@ -315,12 +306,9 @@ def main():
         browser.wait_for(E + " !== undefined && " + E + ".state === 'running'", 20)
         check(ev(E + ".recovered") is None, "after a save, a reload still offers %r" % ev(E + ".recovered"))
     finally:
-        browser.close()
-        server.shutdown()
-        shutil.rmtree(profile, ignore_errors=True)
+        page.end_session(browser, server, profile)
 
-    print("%d passed, %d failed" % (passed, failures))
-    return 1 if failures else 0
+    return check.summary()
 
 
 if __name__ == "__main__":

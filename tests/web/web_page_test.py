@@ -236,6 +236,33 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
             pass
 
 
+class Checks:
+    """The checks of one run, called as check(ok, what): a failure is said at once, and
+    summary() says how many passed and failed and gives the exit status."""
+
+    def __init__(self):
+        self.passed = 0
+        self.failures = 0
+
+    def __call__(self, ok, what):
+        if ok:
+            self.passed += 1
+        else:
+            self.failures += 1
+            print("FAIL:", what)
+
+    def summary(self):
+        print("%d passed, %d failed" % (self.passed, self.failures))
+        return 1 if self.failures else 0
+
+
+def end_session(browser, server, profile):
+    """Closes the browser and the server of a run and removes the browser's profile."""
+    browser.close()
+    server.shutdown()
+    shutil.rmtree(profile, ignore_errors=True)
+
+
 def serve(root):
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(QuietHandler, directory=root))
     threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -319,16 +346,7 @@ def main():
     base = "http://127.0.0.1:%d/site/index.html" % server.server_address[1]
     profile = os.path.join(work, "profile")
     browser = Browser(args.chromium, profile)
-    failures = 0
-    passed = 0
-
-    def check(ok, what):
-        nonlocal failures, passed
-        if ok:
-            passed += 1
-        else:
-            failures += 1
-            print("FAIL:", what)
+    check = Checks()
 
     try:
         # Same pictures as voqtool render. Files that ask for input get keys typed on the page
@@ -489,12 +507,9 @@ def main():
             got = browser.evaluate("[window.voqViewer.state, window.voqViewer.running]")
             check(got == [state, running], "%s: state and running %s, expected %s" % (name, got, [state, running]))
     finally:
-        browser.close()
-        server.shutdown()
-        shutil.rmtree(profile, ignore_errors=True)
+        end_session(browser, server, profile)
 
-    print("%d passed, %d failed" % (passed, failures))
-    return 1 if failures else 0
+    return check.summary()
 
 
 if __name__ == "__main__":

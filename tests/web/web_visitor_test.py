@@ -65,16 +65,7 @@ def main():
     profile = os.path.join(work, "profile")
     browser = page.Browser(args.chromium, profile)
     ev = browser.evaluate
-    failures = 0
-    passed = 0
-
-    def check(ok, what):
-        nonlocal failures, passed
-        if ok:
-            passed += 1
-        else:
-            failures += 1
-            print("FAIL:", what)
+    check = page.Checks()
 
     class section:
         """A group of checks: an exception in it fails it, and the next group runs."""
@@ -318,12 +309,9 @@ def main():
             missing = sorted({p for p, code in page.QuietHandler.requests if code == 404 and "not-there" not in p})
             check(missing == [], "requests answered 404: %s" % missing)
     finally:
-        browser.close()
-        server.shutdown()
-        shutil.rmtree(profile, ignore_errors=True)
+        page.end_session(browser, server, profile)
 
-    print("%d passed, %d failed" % (passed, failures))
-    return 1 if failures else 0
+    return check.summary()
 
 
 if __name__ == "__main__":
