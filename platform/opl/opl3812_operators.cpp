@@ -275,26 +275,13 @@ __attribute__((target("avx2"))) void Ym3812::melodic_run_avx2(int16_t* out, size
   const __m256i not_add = _mm256_xor_si256(add, _mm256_set1_epi32(-1));
   __m256i matt = OPL_LD(kMatt), catt = OPL_LD(kCatt), car_heard = OPL_LD(kCarHeard), mod_heard = OPL_LD(kModHeard);
   const __m256i phase_mask = _mm256_set1_epi32(0x7FFFF), wave_mask = _mm256_set1_epi32(0x3FF);
-  // Channels 0-2 are modulated by their modulator's output of the sample before.
+  // Channels 0-2 are modulated by their modulator's output of the sample before, and their
+  // modulators are computed after the envelope step.
   const __m256i late = _mm256_setr_epi32(-1, -1, -1, 0, 0, 0, 0, 0);
   Channel& c8 = ch_[8];
   for (size_t k = 0; k < run; k++, s++) {
-    mp = _mm256_and_si256(_mm256_add_epi32(mp, minc), phase_mask);
-    cp = _mm256_and_si256(_mm256_add_epi32(cp, cinc), phase_mask);
-    __m256i fb = _mm256_and_si256(_mm256_srav_epi32(_mm256_add_epi32(mout, mprev), fb_shift), fb_mask);
-    __m256i mi = _mm256_and_si256(_mm256_add_epi32(_mm256_srli_epi32(mp, 9), fb), wave_mask);
-    __m256i mo = output8(t, gather16(t.wave[0], _mm256_add_epi32(mi, mw)), matt);
-    __m256i mod = _mm256_blendv_epi8(mo, mout, late);
-    mprev = mout;
-    mout = mo;
-    __m256i ci = _mm256_and_si256(_mm256_add_epi32(_mm256_srli_epi32(cp, 9), _mm256_and_si256(mod, not_add)), wave_mask);
-    __m256i co = output8(t, gather16(t.wave[0], _mm256_add_epi32(ci, cw)), catt);
-    __m256i sum = _mm256_add_epi32(_mm256_and_si256(co, car_heard), _mm256_and_si256(mo, mod_heard));
-    __m128i h = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
-    h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0x4E));
-    h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0xB1));
-    int32_t mix = _mm_cvtsi128_si32(h);
-    {  // channel 8
+    int32_t mix;
+    {  // channel 8, before the envelope step
       Operator& m = c8.op[0];
       Operator& car = c8.op[1];
       m.phase = (m.phase + m.inc) & 0x7FFFF;
@@ -304,19 +291,42 @@ __attribute__((target("avx2"))) void Ym3812::melodic_run_avx2(int16_t* out, size
       m.prev_out = m.out;
       m.out = o;
       int32_t co8 = opl_operator_output(t, car.wave, (car.phase >> 9) + (o & ~c8.add_mask), car.att8);
-      mix += (co8 & car.heard_mask) + (o & c8.add_mask & m.heard_mask);
+      mix = (co8 & car.heard_mask) + (o & c8.add_mask & m.heard_mask);
     }
+    // The envelope step comes before the lanes: the modulators of channels 0-2 take its new
+    // levels in this sample, everything else in the next.
     bool levels_may_change = levels_pending_ || (s & 1 ? half_steps_due_ : static_cast<int32_t>(eg_next_ - (eg_counter_ + 1)) <= 0);
     if (levels_pending_) take_pending_levels();
     if (!(s & 1)) idle_or_envelope_clock();
     else if (half_steps_due_) take_half_steps();
+    __m256i next_matt = matt, next_catt = catt, next_car_heard = car_heard, next_mod_heard = mod_heard;
     if (levels_may_change) {
       load_levels();
-      matt = OPL_LD(kMatt);
-      catt = OPL_LD(kCatt);
-      car_heard = OPL_LD(kCarHeard);
-      mod_heard = OPL_LD(kModHeard);
+      next_matt = OPL_LD(kMatt);
+      next_catt = OPL_LD(kCatt);
+      next_car_heard = OPL_LD(kCarHeard);
+      next_mod_heard = OPL_LD(kModHeard);
     }
+    mp = _mm256_and_si256(_mm256_add_epi32(mp, minc), phase_mask);
+    cp = _mm256_and_si256(_mm256_add_epi32(cp, cinc), phase_mask);
+    __m256i fb = _mm256_and_si256(_mm256_srav_epi32(_mm256_add_epi32(mout, mprev), fb_shift), fb_mask);
+    __m256i mi = _mm256_and_si256(_mm256_add_epi32(_mm256_srli_epi32(mp, 9), fb), wave_mask);
+    __m256i mo = output8(t, gather16(t.wave[0], _mm256_add_epi32(mi, mw)), _mm256_blendv_epi8(matt, next_matt, late));
+    // What the carrier hears of its modulator, as modulation or (additive) in the mix.
+    __m256i mod = _mm256_blendv_epi8(mo, mout, late);
+    mprev = mout;
+    mout = mo;
+    __m256i ci = _mm256_and_si256(_mm256_add_epi32(_mm256_srli_epi32(cp, 9), _mm256_and_si256(mod, not_add)), wave_mask);
+    __m256i co = output8(t, gather16(t.wave[0], _mm256_add_epi32(ci, cw)), catt);
+    __m256i sum = _mm256_add_epi32(_mm256_and_si256(co, car_heard), _mm256_and_si256(mod, mod_heard));
+    __m128i h = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0x4E));
+    h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0xB1));
+    mix += _mm_cvtsi128_si32(h);
+    matt = next_matt;
+    catt = next_catt;
+    car_heard = next_car_heard;
+    mod_heard = next_mod_heard;
     if (out) out[k] = dac(melodic_held_);
     melodic_held_ = mix;
   }
@@ -403,35 +413,51 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
 
     // One melodic channel: the modulator (with feedback) and the carrier, FM or additive.
     // Measured against the renders of the die model: the carriers of channels 0-2 come round
-    // before their modulators in the chip's sample, so they are modulated by the modulator's
-    // output of the sample before; the other channels by that of the same sample. `late` says
-    // which kind a channel is, at compile time.
-    auto channel = [&t](Channel& c, auto late) -> int32_t {
+    // before their modulators in the chip's sample, so they are modulated (or, additive, joined)
+    // by the modulator's output of the sample before; the other channels by that of the same
+    // sample. The modulators of channels 0-2 are computed after the sample's envelope step, so
+    // a new envelope level reaches them a sample before it reaches their carriers (in the
+    // chaos of a loud modulator with full feedback a sample's difference there grows into a
+    // different sound).
+    auto modulator = [&t](Channel& c) -> int32_t {
       Operator& m = c.op[0];
-      Operator& car = c.op[1];
-      // The phase generators step before the operators read them.
       m.phase = (m.phase + m.inc) & 0x7FFFF;
-      car.phase = (car.phase + car.inc) & 0x7FFFF;
       int32_t fb = ((m.out + m.prev_out) >> c.fb_shift) & c.fb_mask;
       int32_t mo = opl_operator_output(t, m.wave, (m.phase >> 9) + fb, m.att8);
-      int32_t mod = decltype(late)::value ? m.out : mo;
       m.prev_out = m.out;
       m.out = mo;
-      int32_t co = opl_operator_output(t, car.wave, (car.phase >> 9) + (mod & ~c.add_mask), car.att8);
-      return (co & car.heard_mask) + (mo & c.add_mask & m.heard_mask);
+      return mo;
+    };
+    auto carrier = [&t](Channel& c, int32_t mo) -> int32_t {
+      Operator& car = c.op[1];
+      car.phase = (car.phase + car.inc) & 0x7FFFF;
+      int32_t co = opl_operator_output(t, car.wave, (car.phase >> 9) + (mo & ~c.add_mask), car.att8);
+      return (co & car.heard_mask) + (mo & c.add_mask & c.op[0].heard_mask);
+    };
+    auto channel = [&](Channel& c) { return carrier(c, modulator(c)); };
+    // Channels 0-2 in two halves: the carriers before the envelope step, the modulators after.
+    auto late_carriers = [&](uint32_t skip) {
+      int32_t mix = 0;
+      for (int ch = 0; ch < 3; ch++)
+        if (!(skip >> ch & 1)) mix += carrier(ch_[ch], ch_[ch].op[0].out);
+      return mix;
+    };
+    auto late_modulators = [&](uint32_t skip) {
+      for (int ch = 0; ch < 3; ch++)
+        if (!(skip >> ch & 1)) modulator(ch_[ch]);
     };
     if (!rhythm_) {
       // With every channel sounding, the plain loop (no test per channel).
       auto melodic_sample = [&](auto some_quiet) {
         for (size_t k = 0; k < run; k++, s++) {
-          int32_t mix = 0;
-          for (int ch = 0; ch < 3; ch++)
-            if (!decltype(some_quiet)::value || !(quiet >> ch & 1)) mix += channel(ch_[ch], std::true_type{});
+          const uint32_t skip = decltype(some_quiet)::value ? quiet : 0;
+          int32_t mix = late_carriers(skip);
           for (int ch = 3; ch < 9; ch++)
-            if (!decltype(some_quiet)::value || !(quiet >> ch & 1)) mix += channel(ch_[ch], std::false_type{});
+            if (!decltype(some_quiet)::value || !(quiet >> ch & 1)) mix += channel(ch_[ch]);
           if (levels_pending_) take_pending_levels();
           if (!(s & 1)) idle_or_envelope_clock();
           else if (half_steps_due_) take_half_steps();
+          late_modulators(skip);
           if (out) out[i + k] = dac(melodic_held_);
           melodic_held_ = mix;
         }
@@ -445,11 +471,9 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
       noise_steps_ += run;  // the noise only matters in rhythm mode: jumped on when it starts
     } else {
       for (size_t k = 0; k < run; k++, s++) {
-        int32_t mix = 0;
-        for (int ch = 0; ch < 3; ch++)
-          if (!(quiet >> ch & 1)) mix += channel(ch_[ch], std::true_type{});
+        int32_t mix = late_carriers(quiet);
         for (int ch = 3; ch < 6; ch++)
-          if (!(quiet >> ch & 1)) mix += channel(ch_[ch], std::false_type{});
+          if (!(quiet >> ch & 1)) mix += channel(ch_[ch]);
         // The melodic channels are heard a sample after they are computed, the drums at once.
         int32_t melodic = mix;
         mix = melodic_held_;
@@ -463,6 +487,7 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
         if (levels_pending_) take_pending_levels();
         if (!(s & 1)) idle_or_envelope_clock();
         else if (half_steps_due_) take_half_steps();
+        late_modulators(quiet);
         if (out) out[i + k] = dac(mix);
       }
     }
