@@ -275,13 +275,42 @@ __attribute__((target("avx2"))) void Ym3812::melodic_run_avx2(int16_t* out, size
   const __m256i not_add = _mm256_xor_si256(add, _mm256_set1_epi32(-1));
   __m256i matt = OPL_LD(kMatt), catt = OPL_LD(kCatt), car_heard = OPL_LD(kCarHeard), mod_heard = OPL_LD(kModHeard);
   const __m256i phase_mask = _mm256_set1_epi32(0x7FFFF), wave_mask = _mm256_set1_epi32(0x3FF);
-  // Channels 0-2 are modulated by their modulator's output of the sample before, and their
-  // modulators are computed after the envelope step.
-  const __m256i late = _mm256_setr_epi32(-1, -1, -1, 0, 0, 0, 0, 0);
+  // The modulators are computed after each sample's envelope step, for the carriers of the
+  // sample after: channels 0-2 their modulator of this sample (heard by the carrier a sample
+  // late), channels 3-7 that of the next sample. So before the first sample channels 3-7 compute
+  // theirs, and after the last they keep the one before.
+  const __m256i ahead = _mm256_setr_epi32(0, 0, 0, -1, -1, -1, -1, -1);
+#define OPL_MODULATORS()                                                                                 \
+  do {                                                                                                   \
+    mp = _mm256_and_si256(_mm256_add_epi32(mp, minc), phase_mask);                                       \
+    __m256i fb = _mm256_and_si256(_mm256_srav_epi32(_mm256_add_epi32(mout, mprev), fb_shift), fb_mask); \
+    __m256i mi = _mm256_and_si256(_mm256_add_epi32(_mm256_srli_epi32(mp, 9), fb), wave_mask);            \
+    mprev = mout;                                                                                        \
+    mout = output8(t, gather16(t.wave[0], _mm256_add_epi32(mi, mw)), matt);                              \
+  } while (0)
+  // Lanes 0-2 from (p0, o0, q0), lanes 3-7 as they stand.
+#define OPL_KEEP_FIRST_THREE(p0, o0, q0)      \
+  do {                                        \
+    mp = _mm256_blendv_epi8(p0, mp, ahead);   \
+    mout = _mm256_blendv_epi8(o0, mout, ahead); \
+    mprev = _mm256_blendv_epi8(q0, mprev, ahead); \
+  } while (0)
+  {
+    __m256i p0 = mp, o0 = mout, q0 = mprev;
+    OPL_MODULATORS();
+    OPL_KEEP_FIRST_THREE(p0, o0, q0);
+  }
   Channel& c8 = ch_[8];
   for (size_t k = 0; k < run; k++, s++) {
-    int32_t mix;
-    {  // channel 8, before the envelope step
+    cp = _mm256_and_si256(_mm256_add_epi32(cp, cinc), phase_mask);
+    __m256i ci = _mm256_and_si256(_mm256_add_epi32(_mm256_srli_epi32(cp, 9), _mm256_and_si256(mout, not_add)), wave_mask);
+    __m256i co = output8(t, gather16(t.wave[0], _mm256_add_epi32(ci, cw)), catt);
+    __m256i sum = _mm256_add_epi32(_mm256_and_si256(co, car_heard), _mm256_and_si256(mout, mod_heard));
+    __m128i h = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0x4E));
+    h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0xB1));
+    int32_t mix = _mm_cvtsi128_si32(h);
+    {  // channel 8
       Operator& m = c8.op[0];
       Operator& car = c8.op[1];
       m.phase = (m.phase + m.inc) & 0x7FFFF;
@@ -291,42 +320,29 @@ __attribute__((target("avx2"))) void Ym3812::melodic_run_avx2(int16_t* out, size
       m.prev_out = m.out;
       m.out = o;
       int32_t co8 = opl_operator_output(t, car.wave, (car.phase >> 9) + (o & ~c8.add_mask), car.att8);
-      mix = (co8 & car.heard_mask) + (o & c8.add_mask & m.heard_mask);
+      mix += (co8 & car.heard_mask) + (o & c8.add_mask & m.heard_mask);
     }
-    // The envelope step comes before the lanes: the modulators of channels 0-2 take its new
-    // levels in this sample, everything else in the next.
     bool levels_may_change = levels_pending_ || (s & 1 ? half_steps_due_ : static_cast<int32_t>(eg_next_ - (eg_counter_ + 1)) <= 0);
     if (levels_pending_) take_pending_levels();
     if (!(s & 1)) idle_or_envelope_clock();
     else if (half_steps_due_) take_half_steps();
-    __m256i next_matt = matt, next_catt = catt, next_car_heard = car_heard, next_mod_heard = mod_heard;
     if (levels_may_change) {
       load_levels();
-      next_matt = OPL_LD(kMatt);
-      next_catt = OPL_LD(kCatt);
-      next_car_heard = OPL_LD(kCarHeard);
-      next_mod_heard = OPL_LD(kModHeard);
+      matt = OPL_LD(kMatt);
+      catt = OPL_LD(kCatt);
+      car_heard = OPL_LD(kCarHeard);
+      mod_heard = OPL_LD(kModHeard);
     }
-    mp = _mm256_and_si256(_mm256_add_epi32(mp, minc), phase_mask);
-    cp = _mm256_and_si256(_mm256_add_epi32(cp, cinc), phase_mask);
-    __m256i fb = _mm256_and_si256(_mm256_srav_epi32(_mm256_add_epi32(mout, mprev), fb_shift), fb_mask);
-    __m256i mi = _mm256_and_si256(_mm256_add_epi32(_mm256_srli_epi32(mp, 9), fb), wave_mask);
-    __m256i mo = output8(t, gather16(t.wave[0], _mm256_add_epi32(mi, mw)), _mm256_blendv_epi8(matt, next_matt, late));
-    // What the carrier hears of its modulator, as modulation or (additive) in the mix.
-    __m256i mod = _mm256_blendv_epi8(mo, mout, late);
-    mprev = mout;
-    mout = mo;
-    __m256i ci = _mm256_and_si256(_mm256_add_epi32(_mm256_srli_epi32(cp, 9), _mm256_and_si256(mod, not_add)), wave_mask);
-    __m256i co = output8(t, gather16(t.wave[0], _mm256_add_epi32(ci, cw)), catt);
-    __m256i sum = _mm256_add_epi32(_mm256_and_si256(co, car_heard), _mm256_and_si256(mod, mod_heard));
-    __m128i h = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
-    h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0x4E));
-    h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0xB1));
-    mix += _mm_cvtsi128_si32(h);
-    matt = next_matt;
-    catt = next_catt;
-    car_heard = next_car_heard;
-    mod_heard = next_mod_heard;
+    if (k + 1 < run) {
+      OPL_MODULATORS();
+    } else {
+      __m256i p0 = mp, o0 = mout, q0 = mprev;
+      OPL_MODULATORS();
+      // Lanes 3-7 back to their modulators of this sample.
+      __m256i p1 = mp, o1 = mout, q1 = mprev;
+      mp = p0, mout = o0, mprev = q0;
+      OPL_KEEP_FIRST_THREE(p1, o1, q1);
+    }
     if (out) out[k] = dac(melodic_held_);
     melodic_held_ = mix;
   }
@@ -337,6 +353,8 @@ __attribute__((target("avx2"))) void Ym3812::melodic_run_avx2(int16_t* out, size
   OPL_ST(kPrev, mprev);
 #undef OPL_ST
 #undef OPL_LD
+#undef OPL_MODULATORS
+#undef OPL_KEEP_FIRST_THREE
   for (int ch = 0; ch < kLanes; ch++) {
     Channel& c = ch_[ch];
     c.op[0].phase = static_cast<uint32_t>(v[kMp][ch]);
