@@ -211,12 +211,22 @@ class Ym3812 {
     return o.heard_mask == 0 && !o.level_pending && (o.state != kAttack || o.rate[kAttack] == 0);
   }
   void advance_quiet_channel(Channel& c, size_t n);
-  // The melodic loop of a run outside rhythm mode on the vector unit, where the processor has
-  // one (x86-64 with AVX2).
+  void advance_quiet_tom(size_t n);
+  // The loop of a run on the vector unit, where the processor has one (x86-64 with AVX2): outside
+  // rhythm mode the melodic channels, in rhythm mode the melodic channels, the bass drum and the
+  // tom-tom, with the other drums beside them.
   static bool avx2_available();
   static bool vector_loop_allowed_;  // see allow_vector_loop
-  void melodic_run_avx2(int16_t* out, size_t run, uint64_t& s);
-  int32_t rhythm_sample(uint32_t hh_phase_before, uint32_t cy_phase_before);
+  template <bool kRhythm>
+  void channels_run_avx2(int16_t* out, size_t run, uint64_t& s);
+  // The rhythm drums of one sample, each as heard (before the mix doubles them).
+  static int32_t bass_drum_sample(Channel& bd);
+  static int32_t tom_sample(Operator& tt);
+  static int32_t noise_drums_sample(Operator& hh, const Operator& sd, const Operator& cy, uint32_t noise,
+                                    uint32_t hh_phase_before, uint32_t cy_phase_before);
+  // How many samples from sample s on (at most limit) are made with the levels they start with:
+  // the envelope steps of all but the last of them change no operator's attenuation.
+  size_t steady_samples(uint64_t s, size_t limit) const;
   void catch_up_noise();
   void refresh_vibrato();
   void refresh_attenuation();

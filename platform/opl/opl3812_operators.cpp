@@ -117,23 +117,34 @@ void Ym3812::catch_up_noise() {
   noise_steps_ = 0;
 }
 
-// hh_phase_before and cy_phase_before: the hi-hat's and the cymbal's phase accumulators as they
-// stood before this sample's step.
-int32_t Ym3812::rhythm_sample(uint32_t hh_phase_before, uint32_t cy_phase_before) {
+// Bass drum: channel 6, two operators as a normal channel (the connection bit only drops the
+// modulation; the modulator is never heard).
+int32_t Ym3812::bass_drum_sample(Channel& bd) {
   const OplTables& t = opl_tables();
-  auto att = [](const Operator& o) { return o.att8; };
-
-  // Bass drum: channel 6, two operators as a normal channel (the connection bit only drops the
-  // modulation; the modulator is never heard).
-  Channel& bd = ch_[6];
   Operator& bm = bd.op[0];
   Operator& bc = bd.op[1];
   int32_t fb = bd.fb_shift ? (bm.out + bm.prev_out) >> bd.fb_shift : 0;
-  int32_t mo = opl_operator_output(t, bm.wave, (bm.phase >> 9) + fb, att(bm));
+  int32_t mo = opl_operator_output(t, bm.wave, (bm.phase >> 9) + fb, bm.att8);
   bm.prev_out = bm.out;
   bm.out = mo;
-  int32_t sum =
-      opl_operator_output(t, bc.wave, (bc.phase >> 9) + (bd.additive ? 0 : mo), att(bc)) & bc.heard_mask;
+  return opl_operator_output(t, bc.wave, (bc.phase >> 9) + (bd.additive ? 0 : mo), bc.att8) & bc.heard_mask;
+}
+
+// Tom-tom: channel 8's modulator on its own phase, without feedback.
+int32_t Ym3812::tom_sample(Operator& tt) {
+  int32_t to = opl_operator_output(opl_tables(), tt.wave, tt.phase >> 9, tt.att8);
+  tt.prev_out = tt.out;
+  tt.out = to;
+  return to & tt.heard_mask;
+}
+
+// Hi-hat, snare and cymbal (channel 7's operators and channel 8's carrier) with the noise
+// register at the start of the sample. hh_phase_before and cy_phase_before: the hi-hat's and the
+// cymbal's phase accumulators as they stood before this sample's step.
+int32_t Ym3812::noise_drums_sample(Operator& hh, const Operator& sd, const Operator& cy, uint32_t noise,
+                                   uint32_t hh_phase_before, uint32_t cy_phase_before) {
+  const OplTables& t = opl_tables();
+  auto att = [](const Operator& o) { return o.att8; };
 
   // Hi-hat, snare and cymbal take their phases from bits of the hi-hat's and the cymbal's
   // phase generators and the noise bit. Measured against the renders of the die model (the
@@ -142,10 +153,6 @@ int32_t Ym3812::rhythm_sample(uint32_t hh_phase_before, uint32_t cy_phase_before
   // both generators as they stood the sample before. The noise register steps once a slot, so
   // the two read different bits of it: the hi-hat its newest bit at the start of the sample,
   // the snare the bit made 15 steps before.
-  Operator& hh = ch_[7].op[0];
-  Operator& sd = ch_[7].op[1];
-  Operator& tt = ch_[8].op[0];
-  Operator& cy = ch_[8].op[1];
   uint32_t hp = hh.phase >> 9;
   uint32_t hp_before = hh_phase_before >> 9;
   uint32_t cp_before = cy_phase_before >> 9;
@@ -155,8 +162,8 @@ int32_t Ym3812::rhythm_sample(uint32_t hh_phase_before, uint32_t cy_phase_before
   };
   uint32_t rm_hh = rm(hp, cp_before);
   uint32_t rm_cy = rm(hp_before, cp_before);
-  uint32_t hh_noise = noise_ & 1;
-  uint32_t sd_noise = (noise_ >> 15) & 1;
+  uint32_t hh_noise = noise & 1;
+  uint32_t sd_noise = (noise >> 15) & 1;
   uint32_t hh_phase = (rm_hh << 9) | ((rm_hh ^ hh_noise) ? 0xD0 : 0x34);
   uint32_t sd_phase = (bit(hp_before, 8) << 9) | ((bit(hp_before, 8) ^ sd_noise) << 8);
   uint32_t cy_phase = (rm_cy << 9) | 0x100;
@@ -164,15 +171,23 @@ int32_t Ym3812::rhythm_sample(uint32_t hh_phase_before, uint32_t cy_phase_before
   int32_t ho = opl_operator_output(t, hh.wave, hh_phase, att(hh));
   hh.prev_out = hh.out;
   hh.out = ho;
-  int32_t to = opl_operator_output(t, tt.wave, tt.phase >> 9, att(tt));
-  tt.prev_out = tt.out;
-  tt.out = to;
-  sum += (ho & hh.heard_mask) + (to & tt.heard_mask);
+  int32_t sum = ho & hh.heard_mask;
   // The snare's and the cymbal's outputs are kept nowhere: a silent one is not computed.
   if (sd.heard_mask) sum += opl_operator_output(t, sd.wave, sd_phase, att(sd));
   if (cy.heard_mask) sum += opl_operator_output(t, cy.wave, cy_phase, att(cy));
-  // Rhythm outputs count twice in the mix.
-  return sum * 2;
+  return sum;
+}
+
+// The tom-tom silent over n samples: it only turns, and puts out 0 or -1 by the sign of its
+// wave (kept for channel 8's feedback once rhythm mode ends).
+void Ym3812::advance_quiet_tom(size_t n) {
+  Operator& tt = ch_[8].op[0];
+  auto sign = [&tt](uint32_t phase) { return -static_cast<int32_t>(tt.wave[(phase >> 9) & 0x3FF] >> 15); };
+  uint32_t before_last = (tt.phase + static_cast<uint32_t>(n - 1) * tt.inc) & 0x7FFFF;
+  uint32_t last = (before_last + tt.inc) & 0x7FFFF;
+  tt.prev_out = n >= 2 ? sign(before_last) : tt.out;
+  tt.out = sign(last);
+  tt.phase = last;
 }
 
 // A melodic channel with both operators silent over n samples. Its carrier only turns; its
@@ -238,23 +253,36 @@ bool Ym3812::avx2_available() {
   return available && vector_loop_allowed_;
 }
 
-// The melodic loop of a run outside rhythm mode with channels 0-7 side by side in the lanes of
-// a vector and channel 8 on its own: the same arithmetic as channel() sample for sample.
-__attribute__((target("avx2"))) void Ym3812::melodic_run_avx2(int16_t* out, size_t run, uint64_t& s) {
-  constexpr int kLanes = 8;
+// A run with eight operator pairs side by side in the lanes of a vector: the same arithmetic as
+// channel() sample for sample. Outside rhythm mode the lanes are channels 0-7 and channel 8 goes
+// on its own. In rhythm mode they are channels 0-5, the bass drum (channel 6, a channel whose
+// modulator is never heard) and the tom-tom (in lane 7's modulator, without feedback; the lane's
+// carrier stands still and is not heard); the hi-hat, snare and cymbal go on their own.
+template <bool kRhythm>
+__attribute__((target("avx2"))) void Ym3812::channels_run_avx2(int16_t* out, size_t run, uint64_t& s) {
+  // The lanes that hold a whole channel.
+  constexpr int kChannelLanes = kRhythm ? 7 : 8;
   const OplTables& t = opl_tables();
   alignas(32) int32_t v[15][8];
   enum { kMp, kCp, kMinc, kCinc, kOut, kPrev, kMw, kCw, kFbShift, kFbMask, kAdd, kMatt, kCatt, kCarHeard, kModHeard };
+  Operator& tom = ch_[8].op[0];
   auto load_levels = [&] {
-    for (int ch = 0; ch < kLanes; ch++) {
+    for (int ch = 0; ch < kChannelLanes; ch++) {
       const Channel& c = ch_[ch];
       v[kMatt][ch] = c.op[0].att8;
       v[kCatt][ch] = c.op[1].att8;
       v[kCarHeard][ch] = c.op[1].heard_mask;
       v[kModHeard][ch] = c.add_mask & c.op[0].heard_mask;
     }
+    if (kRhythm) {
+      v[kModHeard][6] = 0;  // the bass drum's modulator
+      v[kMatt][7] = tom.att8;
+      v[kCatt][7] = 0x1FF << 3;
+      v[kCarHeard][7] = 0;
+      v[kModHeard][7] = tom.heard_mask;
+    }
   };
-  for (int ch = 0; ch < kLanes; ch++) {
+  for (int ch = 0; ch < kChannelLanes; ch++) {
     const Channel& c = ch_[ch];
     v[kMp][ch] = static_cast<int32_t>(c.op[0].phase);
     v[kCp][ch] = static_cast<int32_t>(c.op[1].phase);
@@ -268,6 +296,19 @@ __attribute__((target("avx2"))) void Ym3812::melodic_run_avx2(int16_t* out, size
     v[kFbMask][ch] = c.fb_mask;
     v[kAdd][ch] = c.add_mask;
   }
+  if (kRhythm) {
+    v[kMp][7] = static_cast<int32_t>(tom.phase);
+    v[kCp][7] = 0;
+    v[kMinc][7] = static_cast<int32_t>(tom.inc);
+    v[kCinc][7] = 0;
+    v[kOut][7] = tom.out;
+    v[kPrev][7] = tom.prev_out;
+    v[kMw][7] = static_cast<int32_t>(tom.wave - t.wave[0]);
+    v[kCw][7] = 0;
+    v[kFbShift][7] = 0;
+    v[kFbMask][7] = 0;
+    v[kAdd][7] = 0;
+  }
   load_levels();
 #define OPL_LD(k) _mm256_load_si256(reinterpret_cast<const __m256i*>(v[k]))
   __m256i mp = OPL_LD(kMp), cp = OPL_LD(kCp), minc = OPL_LD(kMinc), cinc = OPL_LD(kCinc), mout = OPL_LD(kOut), mprev = OPL_LD(kPrev);
@@ -278,6 +319,9 @@ __attribute__((target("avx2"))) void Ym3812::melodic_run_avx2(int16_t* out, size
   // Channels 0-2 are modulated by their modulator's output of the sample before.
   const __m256i late = _mm256_setr_epi32(-1, -1, -1, 0, 0, 0, 0, 0);
   Channel& c8 = ch_[8];
+  Operator& hh = ch_[7].op[0];
+  Operator& sd = ch_[7].op[1];
+  Operator& cy = ch_[8].op[1];
   for (size_t k = 0; k < run; k++, s++) {
     mp = _mm256_and_si256(_mm256_add_epi32(mp, minc), phase_mask);
     cp = _mm256_and_si256(_mm256_add_epi32(cp, cinc), phase_mask);
@@ -290,11 +334,30 @@ __attribute__((target("avx2"))) void Ym3812::melodic_run_avx2(int16_t* out, size
     __m256i ci = _mm256_and_si256(_mm256_add_epi32(_mm256_srli_epi32(cp, 9), _mm256_and_si256(mod, not_add)), wave_mask);
     __m256i co = output8(t, gather16(t.wave[0], _mm256_add_epi32(ci, cw)), catt);
     __m256i sum = _mm256_add_epi32(_mm256_and_si256(co, car_heard), _mm256_and_si256(mo, mod_heard));
-    __m128i h = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
-    h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0x4E));
-    h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0xB1));
-    int32_t mix = _mm_cvtsi128_si32(h);
-    {  // channel 8
+    __m128i h = _mm256_castsi256_si128(sum);
+    __m128i high = _mm256_extracti128_si256(sum, 1);
+    int32_t mix;
+    int32_t drums = 0;
+    if (kRhythm) {
+      // Lanes 4-5 are melodic, 6-7 drums: the pairs added first.
+      __m128i pairs = _mm_add_epi32(high, _mm_shuffle_epi32(high, 0xB1));
+      h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0x4E));
+      h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0xB1));
+      mix = _mm_cvtsi128_si32(h) + _mm_cvtsi128_si32(pairs);
+      drums = _mm_extract_epi32(pairs, 2);
+      uint32_t hh_before = hh.phase;
+      uint32_t cy_before = cy.phase;
+      hh.phase = (hh.phase + hh.inc) & 0x7FFFF;
+      sd.phase = (sd.phase + sd.inc) & 0x7FFFF;
+      cy.phase = (cy.phase + cy.inc) & 0x7FFFF;
+      drums += noise_drums_sample(hh, sd, cy, noise_, hh_before, cy_before);
+      noise_ = noise_sample_step(noise_);
+    } else {
+      h = _mm_add_epi32(h, high);
+      h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0x4E));
+      h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0xB1));
+      mix = _mm_cvtsi128_si32(h);
+      // channel 8
       Operator& m = c8.op[0];
       Operator& car = c8.op[1];
       m.phase = (m.phase + m.inc) & 0x7FFFF;
@@ -317,7 +380,9 @@ __attribute__((target("avx2"))) void Ym3812::melodic_run_avx2(int16_t* out, size
       car_heard = OPL_LD(kCarHeard);
       mod_heard = OPL_LD(kModHeard);
     }
-    if (out) out[k] = dac(melodic_held_);
+    // The melodic channels are heard a sample after they are computed, the drums (which count
+    // twice) at once.
+    if (out) out[k] = dac(melodic_held_ + drums * 2);
     melodic_held_ = mix;
   }
 #define OPL_ST(k, x) _mm256_store_si256(reinterpret_cast<__m256i*>(v[k]), x)
@@ -327,12 +392,17 @@ __attribute__((target("avx2"))) void Ym3812::melodic_run_avx2(int16_t* out, size
   OPL_ST(kPrev, mprev);
 #undef OPL_ST
 #undef OPL_LD
-  for (int ch = 0; ch < kLanes; ch++) {
+  for (int ch = 0; ch < kChannelLanes; ch++) {
     Channel& c = ch_[ch];
     c.op[0].phase = static_cast<uint32_t>(v[kMp][ch]);
     c.op[1].phase = static_cast<uint32_t>(v[kCp][ch]);
     c.op[0].out = v[kOut][ch];
     c.op[0].prev_out = v[kPrev][ch];
+  }
+  if (kRhythm) {
+    tom.phase = static_cast<uint32_t>(v[kMp][7]);
+    tom.out = v[kOut][7];
+    tom.prev_out = v[kPrev][7];
   }
 }
 #endif
@@ -340,6 +410,18 @@ __attribute__((target("avx2"))) void Ym3812::melodic_run_avx2(int16_t* out, size
 bool Ym3812::vector_loop_allowed_ = true;
 
 void Ym3812::allow_vector_loop(bool allowed) { vector_loop_allowed_ = allowed; }
+
+size_t Ym3812::steady_samples(uint64_t s, size_t limit) const {
+  // A level pending for the next sample, or the second half of a step at this one.
+  if (levels_pending_ || ((s & 1) && half_steps_due_)) return 1;
+  // The envelope is clocked on even samples; the clocks before eg_next_ only count (and set
+  // nothing pending), so the first clock that can change a level is the idle + 1-th from s.
+  int64_t idle = static_cast<int32_t>(eg_next_ - (eg_counter_ + 1));
+  if (idle < 0) idle = 0;
+  uint64_t first_even = s + (s & 1);
+  uint64_t last = first_even + 2 * static_cast<uint64_t>(idle);
+  return static_cast<size_t>(std::min<uint64_t>(last - s + 1, limit));
+}
 
 void Ym3812::generate_run(int16_t* out, size_t n) {
   const OplTables& t = opl_tables();
@@ -385,19 +467,23 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
     size_t run = static_cast<size_t>(std::min<uint64_t>(n - i, 64 - (lfo & 63)));
     if (keys_dirty_ || late_pending_) run = 1;  // a CSM key or a split write to finish
 
-    // Melodic channels silent for the whole run are not computed sample by sample (they add
-    // exactly 0); their phases and modulator memory are brought up to date after it.
-    const int melodic_channels = rhythm_ ? 6 : 9;
+    // Channels silent for the whole run are not computed sample by sample (they add exactly 0);
+    // their phases and modulator memory are brought up to date after it. In rhythm mode the
+    // bass drum is such a channel too, and the tom-tom an operator of its own.
+    const int whole_channels = rhythm_ ? 7 : 9;
     uint32_t quiet = 0;
-    for (int ch = 0; ch < melodic_channels; ch++)
+    for (int ch = 0; ch < whole_channels; ch++)
       if (quiet_for_run(ch_[ch].op[0]) && quiet_for_run(ch_[ch].op[1])) quiet |= 1u << ch;
-    // The vector loop computes every melodic channel outside rhythm mode; it pays unless most
-    // are silent (in rhythm mode, with six channels in it, it is slower than the plain loop).
+    bool tom_quiet = rhythm_ && quiet_for_run(ch_[8].op[0]);
+    // The vector loop computes all eight lanes whatever they hold: it pays unless most are
+    // silent.
     bool vector_loop = false;
 #ifdef OPL_HAVE_AVX2_PATH
-    if (!rhythm_ && __builtin_popcount(quiet) <= melodic_channels / 2 && avx2_available()) {
+    const int silent_lanes = __builtin_popcount(quiet) + (tom_quiet ? 1 : 0);
+    if (silent_lanes <= (rhythm_ ? -1 : 4) && avx2_available()) {
       vector_loop = true;
       quiet = 0;
+      tom_quiet = false;
     }
 #endif
 
@@ -437,13 +523,17 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
         }
       };
 #ifdef OPL_HAVE_AVX2_PATH
-      if (vector_loop) melodic_run_avx2(out ? out + i : nullptr, run, s);
+      if (vector_loop) channels_run_avx2<false>(out ? out + i : nullptr, run, s);
       else
 #endif
       if (quiet) melodic_sample(std::true_type{});
       else melodic_sample(std::false_type{});
       noise_steps_ += run;  // the noise only matters in rhythm mode: jumped on when it starts
     } else {
+#ifdef OPL_HAVE_AVX2_PATH
+      if (vector_loop) channels_run_avx2<true>(out ? out + i : nullptr, run, s);
+      else
+#endif
       for (size_t k = 0; k < run; k++, s++) {
         int32_t mix = 0;
         for (int ch = 0; ch < 3; ch++)
@@ -454,20 +544,34 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
         int32_t melodic = mix;
         mix = melodic_held_;
         melodic_held_ = melodic;
-        uint32_t hh_before = ch_[7].op[0].phase;
-        uint32_t cy_before = ch_[8].op[1].phase;
-        for (int ch = 6; ch < 9; ch++)
-          for (auto& o : ch_[ch].op) o.phase = (o.phase + o.inc) & 0x7FFFF;
-        mix += rhythm_sample(hh_before, cy_before);
+        Operator& hh = ch_[7].op[0];
+        Operator& cy = ch_[8].op[1];
+        uint32_t hh_before = hh.phase;
+        uint32_t cy_before = cy.phase;
+        int32_t drums = 0;
+        if (!(quiet >> 6 & 1)) {
+          for (auto& o : ch_[6].op) o.phase = (o.phase + o.inc) & 0x7FFFF;
+          drums += bass_drum_sample(ch_[6]);
+        }
+        for (auto& o : ch_[7].op) o.phase = (o.phase + o.inc) & 0x7FFFF;
+        cy.phase = (cy.phase + cy.inc) & 0x7FFFF;
+        if (!tom_quiet) {
+          Operator& tt = ch_[8].op[0];
+          tt.phase = (tt.phase + tt.inc) & 0x7FFFF;
+          drums += tom_sample(tt);
+        }
+        drums += noise_drums_sample(hh, ch_[7].op[1], cy, noise_, hh_before, cy_before);
         noise_ = noise_sample_step(noise_);
         if (levels_pending_) take_pending_levels();
         if (!(s & 1)) idle_or_envelope_clock();
         else if (half_steps_due_) take_half_steps();
-        if (out) out[i + k] = dac(mix);
+        // Rhythm outputs count twice in the mix.
+        if (out) out[i + k] = dac(mix + drums * 2);
       }
     }
-    for (int ch = 0; ch < melodic_channels; ch++)
+    for (int ch = 0; ch < whole_channels; ch++)
       if (quiet >> ch & 1) advance_quiet_channel(ch_[ch], run);
+    if (tom_quiet) advance_quiet_tom(run);
     sample_ = s;
     if (late_pending_) catch_up_late_slots();
     i += run;
