@@ -62,22 +62,26 @@ class OplTimers {
 
 // The chip's ROM tables in the form the operators use them.
 struct OplTables {
+  // Bit of a wave entry that marks the wave's negative half.
+  static constexpr uint16_t kNegative = 0x2000;
   // Waveform w at 10-bit phase p: log-sine attenuation (256 = 6 dB), 0x1000 for silence, with
-  // bit 15 set on the negative half.
+  // kNegative set on the negative half.
   uint16_t wave[4][1024];
-  // Output magnitude for a total log attenuation x (wave + envelope x 8): the exponential ROM
-  // with its implicit leading bit, shifted down by whole octaves.
-  uint16_t magnitude[8192];
+  // Output for a wave entry plus a total log attenuation x (envelope x 8), the sign bit
+  // included: the exponential ROM with its implicit leading bit, shifted down by whole octaves,
+  // and its bitwise complement on the negative half. One lookup gives the operator's output.
+  int16_t output[2 * kNegative];
 };
 const OplTables& opl_tables();
 
 // Output of one operator at 10-bit phase `phase` (modulation included) with total attenuation
 // att8 (9 bits, times 8): the magnitude, complemented on the wave's negative half.
 inline int32_t opl_operator_output(const OplTables& t, const uint16_t* wave, uint32_t phase, uint32_t att8) {
-  uint16_t w = wave[phase & 0x3FF];
-  int32_t mag = t.magnitude[(w & 0x7FFF) + att8];
-  return mag ^ -static_cast<int32_t>(w >> 15);
+  return t.output[wave[phase & 0x3FF] + att8];
 }
+// Whether a wave entry is on the wave's negative half (where a fully attenuated operator puts
+// out -1).
+inline bool opl_wave_negative(uint16_t w) { return (w & OplTables::kNegative) != 0; }
 
 class Ym3812 {
  public:

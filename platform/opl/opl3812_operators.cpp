@@ -37,7 +37,7 @@ OplTables build_tables() {
     exp_rom[i] = static_cast<uint16_t>(std::lround((std::exp2(i / 256.0) - 1) * 1024));
   }
   constexpr uint16_t kSilent = 0x1000;
-  constexpr uint16_t kNegative = 0x8000;
+  constexpr uint16_t kNegative = OplTables::kNegative;
   for (int p = 0; p < 1024; p++) {
     // Mirror the quarter ROM for the falling quarters of each half.
     uint16_t quarter = logsin[(p & 0x100) ? (~p & 0xFF) : (p & 0xFF)];
@@ -47,9 +47,12 @@ OplTables build_tables() {
     t.wave[2][p] = quarter;                                                         // |sine|
     t.wave[3][p] = (p & 0x100) ? kSilent : logsin[p & 0xFF];                        // pulse
   }
-  for (int x = 0; x < 8192; x++) {
+  // A wave entry (at most 0x1000) plus an attenuation (at most 0x1FF x 8) stays below kNegative.
+  for (int x = 0; x < kNegative; x++) {
     int octave = x >> 8;
-    t.magnitude[x] = octave > 13 ? 0 : static_cast<uint16_t>(((exp_rom[(x & 0xFF) ^ 0xFF] + 1024) << 1) >> octave);
+    int16_t magnitude = octave > 13 ? 0 : static_cast<int16_t>(((exp_rom[(x & 0xFF) ^ 0xFF] + 1024) << 1) >> octave);
+    t.output[x] = magnitude;
+    t.output[kNegative + x] = static_cast<int16_t>(~magnitude);
   }
   return t;
 }
@@ -182,7 +185,7 @@ int32_t Ym3812::noise_drums_sample(Operator& hh, const Operator& sd, const Opera
 // wave (kept for channel 8's feedback once rhythm mode ends).
 void Ym3812::advance_quiet_tom(size_t n) {
   Operator& tt = ch_[8].op[0];
-  auto sign = [&tt](uint32_t phase) { return -static_cast<int32_t>(tt.wave[(phase >> 9) & 0x3FF] >> 15); };
+  auto sign = [&tt](uint32_t phase) { return -static_cast<int32_t>(opl_wave_negative(tt.wave[(phase >> 9) & 0x3FF])); };
   uint32_t before_last = (tt.phase + static_cast<uint32_t>(n - 1) * tt.inc) & 0x7FFFF;
   uint32_t last = (before_last + tt.inc) & 0x7FFFF;
   tt.prev_out = n >= 2 ? sign(before_last) : tt.out;
@@ -198,7 +201,7 @@ void Ym3812::advance_quiet_channel(Channel& c, size_t n) {
   Operator& car = c.op[1];
   car.phase = (car.phase + static_cast<uint32_t>(n) * car.inc) & 0x7FFFF;
   auto sign = [&m](uint32_t phase, int32_t fb) {
-    return -static_cast<int32_t>(m.wave[((phase >> 9) + fb) & 0x3FF] >> 15);
+    return -static_cast<int32_t>(opl_wave_negative(m.wave[((phase >> 9) + fb) & 0x3FF]));
   };
   uint32_t before_last = (m.phase + static_cast<uint32_t>(n - 1) * m.inc) & 0x7FFFF;
   uint32_t last = (before_last + m.inc) & 0x7FFFF;
@@ -239,11 +242,11 @@ __attribute__((target("avx2"))) inline __m256i gather16(const uint16_t* table, _
                           _mm256_set1_epi32(0xFFFF));
 }
 
-// Output of eight operators from their wave entries and attenuations (x 8).
+// Output of eight operators from their wave entries and attenuations (x 8): the signed output
+// entries, widened.
 __attribute__((target("avx2"))) inline __m256i output8(const OplTables& t, __m256i w, __m256i att8) {
-  __m256i mag = gather16(t.magnitude, _mm256_add_epi32(_mm256_and_si256(w, _mm256_set1_epi32(0x7FFF)), att8));
-  __m256i negative = _mm256_srai_epi32(_mm256_slli_epi32(w, 16), 31);
-  return _mm256_xor_si256(mag, negative);
+  __m256i o = _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.output), _mm256_add_epi32(w, att8), 2);
+  return _mm256_srai_epi32(_mm256_slli_epi32(o, 16), 16);
 }
 
 }  // namespace
