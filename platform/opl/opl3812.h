@@ -126,9 +126,11 @@ class Ym3812 {
   // is silent this takes O(log samples) time; otherwise it renders the samples.
   void advance_silent(uint64_t samples);
 
-  // Whether the sample loop may run on the vector unit where the processor has one (the
-  // default); with false every chip uses the plain loop, for comparing the two.
-  static void allow_vector_loop(bool allowed);
+  // Whether the sample loop may take its shortcuts (the default): the vector unit where the
+  // processor has one, and the channels and drums silent through a run left out of it. With
+  // false every chip computes every operator of every sample in the plain loop, for comparing
+  // the two.
+  static void allow_shortcuts(bool allowed);
 
  private:
   enum EgState : uint8_t { kAttack, kDecay, kSustain, kRelease };
@@ -216,13 +218,11 @@ class Ym3812 {
   }
   void advance_quiet_channel(Channel& c, size_t n);
   void advance_quiet_tom(size_t n);
-  // The loop of a run on the vector unit, where the processor has one (x86-64 with AVX2): outside
-  // rhythm mode the melodic channels, in rhythm mode the melodic channels, the bass drum and the
-  // tom-tom, with the other drums beside them.
+  // The melodic loop of a run outside rhythm mode on the vector unit, where the processor has
+  // one (x86-64 with AVX2).
   static bool avx2_available();
-  static bool vector_loop_allowed_;  // see allow_vector_loop
-  template <bool kRhythm>
-  void channels_run_avx2(int16_t* out, size_t run, uint64_t& s);
+  static bool shortcuts_allowed_;  // see allow_shortcuts
+  void melodic_run_avx2(int16_t* out, size_t run, uint64_t& s);
   // The rhythm drums of one sample, each as heard (before the mix doubles them).
   static int32_t bass_drum_sample(Channel& bd);
   static int32_t tom_sample(Operator& tt);

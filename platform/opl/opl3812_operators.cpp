@@ -253,39 +253,26 @@ __attribute__((target("avx2"))) inline __m256i output8(const OplTables& t, __m25
 
 bool Ym3812::avx2_available() {
   static const bool available = __builtin_cpu_supports("avx2");
-  return available && vector_loop_allowed_;
+  return available && shortcuts_allowed_;
 }
 
-// A run with eight operator pairs side by side in the lanes of a vector: the same arithmetic as
-// channel() sample for sample. Outside rhythm mode the lanes are channels 0-7 and channel 8 goes
-// on its own. In rhythm mode they are channels 0-5, the bass drum (channel 6, a channel whose
-// modulator is never heard) and the tom-tom (in lane 7's modulator, without feedback; the lane's
-// carrier stands still and is not heard); the hi-hat, snare and cymbal go on their own.
-template <bool kRhythm>
-__attribute__((target("avx2"))) void Ym3812::channels_run_avx2(int16_t* out, size_t run, uint64_t& s) {
-  // The lanes that hold a whole channel.
-  constexpr int kChannelLanes = kRhythm ? 7 : 8;
+// The melodic loop of a run outside rhythm mode with channels 0-7 side by side in the lanes of
+// a vector and channel 8 on its own: the same arithmetic as channel() sample for sample.
+__attribute__((target("avx2"))) void Ym3812::melodic_run_avx2(int16_t* out, size_t run, uint64_t& s) {
+  constexpr int kLanes = 8;
   const OplTables& t = opl_tables();
   alignas(32) int32_t v[15][8];
   enum { kMp, kCp, kMinc, kCinc, kOut, kPrev, kMw, kCw, kFbShift, kFbMask, kAdd, kMatt, kCatt, kCarHeard, kModHeard };
-  Operator& tom = ch_[8].op[0];
   auto load_levels = [&] {
-    for (int ch = 0; ch < kChannelLanes; ch++) {
+    for (int ch = 0; ch < kLanes; ch++) {
       const Channel& c = ch_[ch];
       v[kMatt][ch] = c.op[0].att8;
       v[kCatt][ch] = c.op[1].att8;
       v[kCarHeard][ch] = c.op[1].heard_mask;
       v[kModHeard][ch] = c.add_mask & c.op[0].heard_mask;
     }
-    if (kRhythm) {
-      v[kModHeard][6] = 0;  // the bass drum's modulator
-      v[kMatt][7] = tom.att8;
-      v[kCatt][7] = 0x1FF << 3;
-      v[kCarHeard][7] = 0;
-      v[kModHeard][7] = tom.heard_mask;
-    }
   };
-  for (int ch = 0; ch < kChannelLanes; ch++) {
+  for (int ch = 0; ch < kLanes; ch++) {
     const Channel& c = ch_[ch];
     v[kMp][ch] = static_cast<int32_t>(c.op[0].phase);
     v[kCp][ch] = static_cast<int32_t>(c.op[1].phase);
@@ -299,19 +286,6 @@ __attribute__((target("avx2"))) void Ym3812::channels_run_avx2(int16_t* out, siz
     v[kFbMask][ch] = c.fb_mask;
     v[kAdd][ch] = c.add_mask;
   }
-  if (kRhythm) {
-    v[kMp][7] = static_cast<int32_t>(tom.phase);
-    v[kCp][7] = 0;
-    v[kMinc][7] = static_cast<int32_t>(tom.inc);
-    v[kCinc][7] = 0;
-    v[kOut][7] = tom.out;
-    v[kPrev][7] = tom.prev_out;
-    v[kMw][7] = static_cast<int32_t>(tom.wave - t.wave[0]);
-    v[kCw][7] = 0;
-    v[kFbShift][7] = 0;
-    v[kFbMask][7] = 0;
-    v[kAdd][7] = 0;
-  }
   load_levels();
 #define OPL_LD(k) _mm256_load_si256(reinterpret_cast<const __m256i*>(v[k]))
   __m256i mp = OPL_LD(kMp), cp = OPL_LD(kCp), minc = OPL_LD(kMinc), cinc = OPL_LD(kCinc), mout = OPL_LD(kOut), mprev = OPL_LD(kPrev);
@@ -322,9 +296,6 @@ __attribute__((target("avx2"))) void Ym3812::channels_run_avx2(int16_t* out, siz
   // Channels 0-2 are modulated by their modulator's output of the sample before.
   const __m256i late = _mm256_setr_epi32(-1, -1, -1, 0, 0, 0, 0, 0);
   Channel& c8 = ch_[8];
-  Operator& hh = ch_[7].op[0];
-  Operator& sd = ch_[7].op[1];
-  Operator& cy = ch_[8].op[1];
   for (size_t k = 0; k < run; k++, s++) {
     mp = _mm256_and_si256(_mm256_add_epi32(mp, minc), phase_mask);
     cp = _mm256_and_si256(_mm256_add_epi32(cp, cinc), phase_mask);
@@ -337,30 +308,11 @@ __attribute__((target("avx2"))) void Ym3812::channels_run_avx2(int16_t* out, siz
     __m256i ci = _mm256_and_si256(_mm256_add_epi32(_mm256_srli_epi32(cp, 9), _mm256_and_si256(mod, not_add)), wave_mask);
     __m256i co = output8(t, gather16(t.wave[0], _mm256_add_epi32(ci, cw)), catt);
     __m256i sum = _mm256_add_epi32(_mm256_and_si256(co, car_heard), _mm256_and_si256(mo, mod_heard));
-    __m128i h = _mm256_castsi256_si128(sum);
-    __m128i high = _mm256_extracti128_si256(sum, 1);
-    int32_t mix;
-    int32_t drums = 0;
-    if (kRhythm) {
-      // Lanes 4-5 are melodic, 6-7 drums: the pairs added first.
-      __m128i pairs = _mm_add_epi32(high, _mm_shuffle_epi32(high, 0xB1));
-      h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0x4E));
-      h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0xB1));
-      mix = _mm_cvtsi128_si32(h) + _mm_cvtsi128_si32(pairs);
-      drums = _mm_extract_epi32(pairs, 2);
-      uint32_t hh_before = hh.phase;
-      uint32_t cy_before = cy.phase;
-      hh.phase = (hh.phase + hh.inc) & 0x7FFFF;
-      sd.phase = (sd.phase + sd.inc) & 0x7FFFF;
-      cy.phase = (cy.phase + cy.inc) & 0x7FFFF;
-      drums += noise_drums_sample(hh, sd, cy, noise_, hh_before, cy_before);
-      noise_ = noise_sample_step(noise_);
-    } else {
-      h = _mm_add_epi32(h, high);
-      h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0x4E));
-      h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0xB1));
-      mix = _mm_cvtsi128_si32(h);
-      // channel 8
+    __m128i h = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0x4E));
+    h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0xB1));
+    int32_t mix = _mm_cvtsi128_si32(h);
+    {  // channel 8
       Operator& m = c8.op[0];
       Operator& car = c8.op[1];
       m.phase = (m.phase + m.inc) & 0x7FFFF;
@@ -383,9 +335,7 @@ __attribute__((target("avx2"))) void Ym3812::channels_run_avx2(int16_t* out, siz
       car_heard = OPL_LD(kCarHeard);
       mod_heard = OPL_LD(kModHeard);
     }
-    // The melodic channels are heard a sample after they are computed, the drums (which count
-    // twice) at once.
-    if (out) out[k] = dac(melodic_held_ + drums * 2);
+    if (out) out[k] = dac(melodic_held_);
     melodic_held_ = mix;
   }
 #define OPL_ST(k, x) _mm256_store_si256(reinterpret_cast<__m256i*>(v[k]), x)
@@ -395,24 +345,19 @@ __attribute__((target("avx2"))) void Ym3812::channels_run_avx2(int16_t* out, siz
   OPL_ST(kPrev, mprev);
 #undef OPL_ST
 #undef OPL_LD
-  for (int ch = 0; ch < kChannelLanes; ch++) {
+  for (int ch = 0; ch < kLanes; ch++) {
     Channel& c = ch_[ch];
     c.op[0].phase = static_cast<uint32_t>(v[kMp][ch]);
     c.op[1].phase = static_cast<uint32_t>(v[kCp][ch]);
     c.op[0].out = v[kOut][ch];
     c.op[0].prev_out = v[kPrev][ch];
   }
-  if (kRhythm) {
-    tom.phase = static_cast<uint32_t>(v[kMp][7]);
-    tom.out = v[kOut][7];
-    tom.prev_out = v[kPrev][7];
-  }
 }
 #endif
 
-bool Ym3812::vector_loop_allowed_ = true;
+bool Ym3812::shortcuts_allowed_ = true;
 
-void Ym3812::allow_vector_loop(bool allowed) { vector_loop_allowed_ = allowed; }
+void Ym3812::allow_shortcuts(bool allowed) { shortcuts_allowed_ = allowed; }
 
 size_t Ym3812::steady_samples(uint64_t s, size_t limit) const {
   // A level pending for the next sample, or the second half of a step at this one.
@@ -478,17 +423,21 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
     for (int ch = 0; ch < whole_channels; ch++)
       if (quiet_for_run(ch_[ch].op[0]) && quiet_for_run(ch_[ch].op[1])) quiet |= 1u << ch;
     bool tom_quiet = rhythm_ && quiet_for_run(ch_[8].op[0]);
-    // The vector loop computes all eight lanes whatever they hold: it pays unless most are
-    // silent.
+    // The vector loop computes every melodic channel outside rhythm mode; it pays unless most
+    // are silent. In rhythm mode it does not pay: with six channels and the bass drum and
+    // tom-tom in its lanes it took 1.2-1.4x the plain loop's time (its table gathers cost more
+    // than the loads of the plain loop, and its feedback chain runs through two of them).
     bool vector_loop = false;
 #ifdef OPL_HAVE_AVX2_PATH
-    const int silent_lanes = __builtin_popcount(quiet) + (tom_quiet ? 1 : 0);
-    if (silent_lanes <= (rhythm_ ? -1 : 4) && avx2_available()) {
+    if (!rhythm_ && __builtin_popcount(quiet) <= whole_channels / 2 && avx2_available()) {
       vector_loop = true;
+      quiet = 0;
+    }
+#endif
+    if (!shortcuts_allowed_) {
       quiet = 0;
       tom_quiet = false;
     }
-#endif
 
     // One melodic channel: the modulator (with feedback) and the carrier, FM or additive.
     // Measured against the renders of the die model: the carriers of channels 0-2 come round
@@ -526,17 +475,13 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
         }
       };
 #ifdef OPL_HAVE_AVX2_PATH
-      if (vector_loop) channels_run_avx2<false>(out ? out + i : nullptr, run, s);
+      if (vector_loop) melodic_run_avx2(out ? out + i : nullptr, run, s);
       else
 #endif
       if (quiet) melodic_sample(std::true_type{});
       else melodic_sample(std::false_type{});
       noise_steps_ += run;  // the noise only matters in rhythm mode: jumped on when it starts
     } else {
-#ifdef OPL_HAVE_AVX2_PATH
-      if (vector_loop) channels_run_avx2<true>(out ? out + i : nullptr, run, s);
-      else
-#endif
       for (size_t k = 0; k < run; k++, s++) {
         int32_t mix = 0;
         for (int ch = 0; ch < 3; ch++)
