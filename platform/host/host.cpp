@@ -24,6 +24,7 @@
 #include "platform/graphics/display.h"
 #include "platform/machine/dos.h"
 #include "platform/host/host_backends.h"
+#include "platform/files/file_writer.h"
 #include "platform/host/terminal.h"
 #if !PC_WEB_HOST
 #include "platform/host/host_x11.h"
@@ -151,7 +152,9 @@ static volatile sig_atomic_t pending_signal = 0;
 #if !PC_WEB_HOST  // a page has no signals
 static void on_close_signal(int sig) {
   if (pending_signal != 0) {
-    // The first one was never acted on: the program is caught where it does not poll.
+    // The first one was never acted on: the program is caught where it does not poll. It ends
+    // as the signal asks, leaving no temporary file of an output behind.
+    file_write_remove_temporaries();
     terminal_restore();
     std::signal(sig, SIG_DFL);
     std::raise(sig);
