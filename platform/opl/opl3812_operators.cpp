@@ -447,9 +447,10 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
     auto channel = [&t](Channel& c, auto late) -> int32_t {
       Operator& m = c.op[0];
       Operator& car = c.op[1];
-      // The phase generators step before the operators read them.
-      m.phase = (m.phase + m.inc) & 0x7FFFF;
-      car.phase = (car.phase + car.inc) & 0x7FFFF;
+      // The phase generators step before the operators read them (their 19 bits are masked
+      // after the run: the wave index keeps only the low 10 bits of phase >> 9).
+      m.phase += m.inc;
+      car.phase += car.inc;
       int32_t fb = ((m.out + m.prev_out) >> c.fb_shift) & c.fb_mask;
       int32_t mo = opl_operator_output(t, m.wave, (m.phase >> 9) + fb, m.att8);
       int32_t mod = decltype(late)::value ? m.out : mo;
@@ -498,14 +499,14 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
         uint32_t cy_before = cy.phase;
         int32_t drums = 0;
         if (!(quiet >> 6 & 1)) {
-          for (auto& o : ch_[6].op) o.phase = (o.phase + o.inc) & 0x7FFFF;
+          for (auto& o : ch_[6].op) o.phase += o.inc;
           drums += bass_drum_sample(ch_[6]);
         }
-        for (auto& o : ch_[7].op) o.phase = (o.phase + o.inc) & 0x7FFFF;
-        cy.phase = (cy.phase + cy.inc) & 0x7FFFF;
+        for (auto& o : ch_[7].op) o.phase += o.inc;
+        cy.phase += cy.inc;
         if (!tom_quiet) {
           Operator& tt = ch_[8].op[0];
-          tt.phase = (tt.phase + tt.inc) & 0x7FFFF;
+          tt.phase += tt.inc;
           drums += tom_sample(tt);
         }
         drums += noise_drums_sample(hh, ch_[7].op[1], cy, noise_, hh_before, cy_before);
@@ -517,6 +518,8 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
         if (out) out[i + k] = dac(mix + drums * 2);
       }
     }
+    for (auto& c : ch_)
+      for (auto& o : c.op) o.phase &= 0x7FFFF;
     for (int ch = 0; ch < whole_channels; ch++)
       if (quiet >> ch & 1) advance_quiet_channel(ch_[ch], run);
     if (tom_quiet) advance_quiet_tom(run);
