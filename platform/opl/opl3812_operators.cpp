@@ -387,18 +387,6 @@ bool Ym3812::shortcuts_allowed_ = true;
 
 void Ym3812::allow_shortcuts(bool allowed) { shortcuts_allowed_ = allowed; }
 
-size_t Ym3812::steady_samples(uint64_t s, size_t limit) const {
-  // A level pending for the next sample, or the second half of a step at this one.
-  if (levels_pending_ || ((s & 1) && half_steps_due_)) return 1;
-  // The envelope is clocked on even samples; the clocks before eg_next_ only count (and set
-  // nothing pending), so the first clock that can change a level is the idle + 1-th from s.
-  int64_t idle = static_cast<int32_t>(eg_next_ - (eg_counter_ + 1));
-  if (idle < 0) idle = 0;
-  uint64_t first_even = s + (s & 1);
-  uint64_t last = first_even + 2 * static_cast<uint64_t>(idle);
-  return static_cast<size_t>(std::min<uint64_t>(last - s + 1, limit));
-}
-
 void Ym3812::generate_run(int16_t* out, size_t n) {
   const OplTables& t = opl_tables();
   size_t i = 0;
