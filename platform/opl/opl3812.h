@@ -127,7 +127,8 @@ class Ym3812 {
   void advance_silent(uint64_t samples);
 
   // Whether the sample loop may take its shortcuts (the default): the vector unit where the
-  // processor has one, and the channels and drums silent through a run left out of it. With
+  // processor has one, the channels and drums silent through a run left out of it, and channels
+  // 0-2 computed in one piece where the envelope step between their halves changes nothing. With
   // false every chip computes every operator of every sample in the plain loop, for comparing
   // the two.
   static void allow_shortcuts(bool allowed);
