@@ -10,8 +10,10 @@ window.VoqMachinePage = (() => {
 
   // The machine's picture on `canvas`: as the visual page is (what a PNG holds), and as the
   // monitor shows it (with the mouse cursor). The machine may hand over several pictures between
-  // two frames of the browser (a fast replay does): each is only kept, and the newest is drawn
-  // when the next frame is painted, or at once when the page asks for the picture.
+  // two frames of the browser (a fast replay does): a picture handed over while the browser
+  // makes a frame is drawn at once (it is painted in that frame); one handed over between frames
+  // is only kept, and the newest is drawn when the next frame comes, or when the page asks for
+  // the picture.
   function createScreen(canvas) {
     const picture = document.createElement("canvas");
     const shown = document.createElement("canvas");
@@ -22,6 +24,17 @@ window.VoqMachinePage = (() => {
     let shownPending = false, picturePending = false;
     // A frame has been asked for to draw them.
     let frameAsked = false;
+    // The browser is making a frame: from its animation frame callbacks until it has painted.
+    let inFrame = false;
+    const frameEnd = new MessageChannel();
+    frameEnd.port1.onmessage = () => { inFrame = false; };
+    // Called from an animation frame callback: what is drawn until the frame's end is in it.
+    // (A task posted now runs only after the frame has been painted.)
+    function frameBegins() {
+      if (inFrame) return;
+      inFrame = true;
+      frameEnd.port2.postMessage(0);
+    }
 
     // `rgba` (a view that lasts only as long as the call that gave it) in `image`, or in a new
     // ImageData when the size changed.
@@ -49,6 +62,7 @@ window.VoqMachinePage = (() => {
     // The newest picture on the page's canvas.
     function draw() {
       frameAsked = false;
+      frameBegins();
       if (!shownPending) return;
       shownPending = false;
       putPixels(shown, shownImage);
@@ -105,12 +119,14 @@ window.VoqMachinePage = (() => {
         shownImage = keep(shownImage, shownRgba, w, h);
         pictureImage = keep(pictureImage, pictureRgba, w, h);
         shownPending = picturePending = true;
-        if (!frameAsked) {
+        if (inFrame) draw();
+        else if (!frameAsked) {
           frameAsked = true;
           requestAnimationFrame(draw);
         }
       },
       redraw,
+      frameBegins,
       // The picture without the cursor: { width, height, rgba (base64) }.
       pixels() {
         settlePicture();
@@ -427,7 +443,10 @@ window.VoqMachinePage = (() => {
             waitingFrames.delete(go);
             if (!host.stopped) resolve();
           };
-          requestAnimationFrame(go);
+          requestAnimationFrame(() => {
+            screen.frameBegins();
+            go();
+          });
           // A background tab paints no frames: the machine follows the audio clock there, so
           // that a song goes on.
           if (document.hidden) sound.afterTick(go);
