@@ -115,9 +115,10 @@ window.VoqMachinePage = (() => {
       },
       get width() { return pictureImage ? pictureImage.width : 0; },
       get height() { return pictureImage ? pictureImage.height : 0; },
+      // shownRgba is pictureRgba itself when the two are the same pixels: they are kept once.
       present(shownRgba, pictureRgba, w, h) {
-        shownImage = keep(shownImage, shownRgba, w, h);
         pictureImage = keep(pictureImage, pictureRgba, w, h);
+        shownImage = shownRgba === pictureRgba ? pictureImage : keep(shownImage === pictureImage ? null : shownImage, shownRgba, w, h);
         shownPending = picturePending = true;
         if (inFrame) draw();
         else if (!frameAsked) {
