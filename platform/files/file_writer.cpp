@@ -8,8 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <vector>
@@ -24,6 +29,7 @@ struct FileWrite {
   int error = 0;         // the first error met while writing
   pid_t owner = 0;       // the process that made it (a forked child leaves it alone)
   bool claim = false;    // the target is a name to take, never a file to replace
+  int slot = -1;         // its entry in temporary_names, -1: none
 };
 
 namespace {
@@ -34,6 +40,17 @@ std::vector<FileWrite*> open_writes;
 std::mutex open_writes_lock;
 // Whether the clean-up at exit() is registered.
 bool cleanup_registered = false;
+
+// The temporary files under way, kept where a signal handler may read them without a lock or
+// an allocation: a program killed by a second signal, where it was not polling, still takes
+// them away. A name is written before its entry is marked used, and the entry is released only
+// once the file has its final name or is gone.
+struct TemporaryName {
+  volatile sig_atomic_t used = 0;
+  pid_t owner = 0;
+  char name[PATH_MAX] = {};
+};
+TemporaryName temporary_names[16];
 
 // Links followed at most, as the kernel does before it reports ELOOP.
 constexpr int kMaxLinks = 40;
@@ -100,6 +117,25 @@ void remember(FileWrite* w) {
     std::atexit(file_write_abandon_all);
   }
   open_writes.push_back(w);
+  if (w->temp.empty() || w->temp.size() >= sizeof temporary_names[0].name) return;
+  for (int i = 0; i < static_cast<int>(std::size(temporary_names)); ++i) {
+    TemporaryName& t = temporary_names[i];
+    if (t.used) continue;
+    std::memcpy(t.name, w->temp.c_str(), w->temp.size() + 1);
+    t.owner = w->owner;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    t.used = 1;
+    w->slot = i;
+    return;
+  }
+}
+
+// Gives up the write's entry among the temporary names (its file is in place or gone).
+void release_name(FileWrite* w) {
+  if (w->slot < 0) return;
+  std::lock_guard<std::mutex> hold(open_writes_lock);
+  temporary_names[w->slot].used = 0;
+  w->slot = -1;
 }
 
 void forget(FileWrite* w) {
@@ -241,6 +277,7 @@ int file_write_finish(FileWrite* w) {
       unlink(w->temp.c_str());
   }
   if (error && !w->temp.empty()) unlink(w->temp.c_str());
+  release_name(w);
   delete w;
   return error;
 }
@@ -248,7 +285,14 @@ int file_write_finish(FileWrite* w) {
 void file_write_abandon(FileWrite* w) {
   forget(w);
   discard(w);
+  release_name(w);
   delete w;
+}
+
+void file_write_remove_temporaries() {
+  const pid_t self = getpid();
+  for (const TemporaryName& t : temporary_names)
+    if (t.used && t.owner == self) unlink(t.name);
 }
 
 void file_write_abandon_all() {

@@ -56,6 +56,9 @@ int file_write_finish(FileWrite* w);
 void file_write_abandon(FileWrite* w);
 // Gives up every write still under way (for the close path of a program that is stopped).
 void file_write_abandon_all();
+// Removes the temporary files of the writes under way and nothing else; safe in a signal
+// handler (for a process about to be killed where it does not poll).
+void file_write_remove_temporaries();
 
 // Whether path could be written now, without touching it: 0 when a new file can be made beside
 // the target (or the target written in place), else the errno that would stop the write.

@@ -138,6 +138,7 @@ class Ym3812 {
     uint32_t eg_due;       // next envelope clock at which this operator can change
     uint8_t half_step;     // second half of a fast rate's step, taken at the sample after its clock
     bool level_late;       // channels 6-8: a new envelope level reaches the output a sample later
+    bool fast_steps_late;  // channels 0-2 modulators: a step at rate 48 or more shows a sample later
     bool level_pending;    // a new envelope level waits for the next sample (level_late)
     bool keyed;            // key state seen at the last sample
     bool key_on_waited;    // a rhythm drum's key-on put off by a sample (see key_on_waits)

@@ -6,7 +6,10 @@
 // steps of 1, 2, 4 or 8 every clock by the same patterns. A step of 2 or more at those rates is
 // spread over the clock's two samples, half at each (measured against the renders of the die
 // model: the level moves every sample, attack included). The operators of channels 6-8 show
-// each new level a sample after the others do (measured the same way).
+// each new level a sample after the others do (measured the same way). The modulators of
+// channels 0-2 are computed after the sample's envelope step (see generate_run), so they show a
+// new level a sample before their carriers do; only the steps of rates 48 and up reach them at
+// the same sample as the carriers (measured the same way: a fast release).
 #include "platform/opl/opl3812.h"
 
 namespace pc {
@@ -161,6 +164,7 @@ void Ym3812::step_envelope(Operator& o, uint32_t counter) {
 // distance to full level (or all of it) for a step of 1, 2, 4 (8); the other stages add the step.
 void Ym3812::apply_step(Operator& o, int step) {
   int env = o.env;
+  const bool late = o.level_late || (o.fast_steps_late && o.rate[o.state] >= 48);
   if (o.state == kAttack) {
     if (!step) return;
     env += (~env) >> kAttackShift[step];
@@ -175,7 +179,7 @@ void Ym3812::apply_step(Operator& o, int step) {
   }
   if (env != o.env) {
     o.env = static_cast<uint16_t>(env);
-    if (o.level_late) {
+    if (late) {
       o.level_pending = true;
       levels_pending_ = true;
     } else {
@@ -184,11 +188,12 @@ void Ym3812::apply_step(Operator& o, int step) {
   }
 }
 
-// The sample after a level changed: channels 6-8 take it in.
+// The sample after a level changed: channels 6-8 (and the modulators of channels 0-2 after a
+// fast step) take it in.
 void Ym3812::take_pending_levels() {
   levels_pending_ = false;
-  for (int ch = 6; ch < 9; ch++) {
-    for (auto& o : ch_[ch].op) {
+  for (auto& c : ch_) {
+    for (auto& o : c.op) {
       if (!o.level_pending) continue;
       o.level_pending = false;
       update_att(o);

@@ -275,21 +275,37 @@ __attribute__((target("avx2"))) void Ym3812::melodic_run_avx2(int16_t* out, size
   const __m256i not_add = _mm256_xor_si256(add, _mm256_set1_epi32(-1));
   __m256i matt = OPL_LD(kMatt), catt = OPL_LD(kCatt), car_heard = OPL_LD(kCarHeard), mod_heard = OPL_LD(kModHeard);
   const __m256i phase_mask = _mm256_set1_epi32(0x7FFFF), wave_mask = _mm256_set1_epi32(0x3FF);
-  // Channels 0-2 are modulated by their modulator's output of the sample before.
-  const __m256i late = _mm256_setr_epi32(-1, -1, -1, 0, 0, 0, 0, 0);
+  // The modulators are computed after each sample's envelope step, for the carriers of the
+  // sample after: channels 0-2 their modulator of this sample (heard by the carrier a sample
+  // late), channels 3-7 that of the next sample. So before the first sample channels 3-7 compute
+  // theirs, and after the last they keep the one before.
+  const __m256i ahead = _mm256_setr_epi32(0, 0, 0, -1, -1, -1, -1, -1);
+#define OPL_MODULATORS()                                                                                 \
+  do {                                                                                                   \
+    mp = _mm256_and_si256(_mm256_add_epi32(mp, minc), phase_mask);                                       \
+    __m256i fb = _mm256_and_si256(_mm256_srav_epi32(_mm256_add_epi32(mout, mprev), fb_shift), fb_mask); \
+    __m256i mi = _mm256_and_si256(_mm256_add_epi32(_mm256_srli_epi32(mp, 9), fb), wave_mask);            \
+    mprev = mout;                                                                                        \
+    mout = output8(t, gather16(t.wave[0], _mm256_add_epi32(mi, mw)), matt);                              \
+  } while (0)
+  // Lanes 0-2 from (p0, o0, q0), lanes 3-7 as they stand.
+#define OPL_KEEP_FIRST_THREE(p0, o0, q0)      \
+  do {                                        \
+    mp = _mm256_blendv_epi8(p0, mp, ahead);   \
+    mout = _mm256_blendv_epi8(o0, mout, ahead); \
+    mprev = _mm256_blendv_epi8(q0, mprev, ahead); \
+  } while (0)
+  {
+    __m256i p0 = mp, o0 = mout, q0 = mprev;
+    OPL_MODULATORS();
+    OPL_KEEP_FIRST_THREE(p0, o0, q0);
+  }
   Channel& c8 = ch_[8];
   for (size_t k = 0; k < run; k++, s++) {
-    mp = _mm256_and_si256(_mm256_add_epi32(mp, minc), phase_mask);
     cp = _mm256_and_si256(_mm256_add_epi32(cp, cinc), phase_mask);
-    __m256i fb = _mm256_and_si256(_mm256_srav_epi32(_mm256_add_epi32(mout, mprev), fb_shift), fb_mask);
-    __m256i mi = _mm256_and_si256(_mm256_add_epi32(_mm256_srli_epi32(mp, 9), fb), wave_mask);
-    __m256i mo = output8(t, gather16(t.wave[0], _mm256_add_epi32(mi, mw)), matt);
-    __m256i mod = _mm256_blendv_epi8(mo, mout, late);
-    mprev = mout;
-    mout = mo;
-    __m256i ci = _mm256_and_si256(_mm256_add_epi32(_mm256_srli_epi32(cp, 9), _mm256_and_si256(mod, not_add)), wave_mask);
+    __m256i ci = _mm256_and_si256(_mm256_add_epi32(_mm256_srli_epi32(cp, 9), _mm256_and_si256(mout, not_add)), wave_mask);
     __m256i co = output8(t, gather16(t.wave[0], _mm256_add_epi32(ci, cw)), catt);
-    __m256i sum = _mm256_add_epi32(_mm256_and_si256(co, car_heard), _mm256_and_si256(mo, mod_heard));
+    __m256i sum = _mm256_add_epi32(_mm256_and_si256(co, car_heard), _mm256_and_si256(mout, mod_heard));
     __m128i h = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
     h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0x4E));
     h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0xB1));
@@ -317,6 +333,16 @@ __attribute__((target("avx2"))) void Ym3812::melodic_run_avx2(int16_t* out, size
       car_heard = OPL_LD(kCarHeard);
       mod_heard = OPL_LD(kModHeard);
     }
+    if (k + 1 < run) {
+      OPL_MODULATORS();
+    } else {
+      __m256i p0 = mp, o0 = mout, q0 = mprev;
+      OPL_MODULATORS();
+      // Lanes 3-7 back to their modulators of this sample.
+      __m256i p1 = mp, o1 = mout, q1 = mprev;
+      mp = p0, mout = o0, mprev = q0;
+      OPL_KEEP_FIRST_THREE(p1, o1, q1);
+    }
     if (out) out[k] = dac(melodic_held_);
     melodic_held_ = mix;
   }
@@ -327,6 +353,8 @@ __attribute__((target("avx2"))) void Ym3812::melodic_run_avx2(int16_t* out, size
   OPL_ST(kPrev, mprev);
 #undef OPL_ST
 #undef OPL_LD
+#undef OPL_MODULATORS
+#undef OPL_KEEP_FIRST_THREE
   for (int ch = 0; ch < kLanes; ch++) {
     Channel& c = ch_[ch];
     c.op[0].phase = static_cast<uint32_t>(v[kMp][ch]);
@@ -403,35 +431,51 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
 
     // One melodic channel: the modulator (with feedback) and the carrier, FM or additive.
     // Measured against the renders of the die model: the carriers of channels 0-2 come round
-    // before their modulators in the chip's sample, so they are modulated by the modulator's
-    // output of the sample before; the other channels by that of the same sample. `late` says
-    // which kind a channel is, at compile time.
-    auto channel = [&t](Channel& c, auto late) -> int32_t {
+    // before their modulators in the chip's sample, so they are modulated (or, additive, joined)
+    // by the modulator's output of the sample before; the other channels by that of the same
+    // sample. The modulators of channels 0-2 are computed after the sample's envelope step, so
+    // a new envelope level reaches them a sample before it reaches their carriers (in the
+    // chaos of a loud modulator with full feedback a sample's difference there grows into a
+    // different sound).
+    auto modulator = [&t](Channel& c) -> int32_t {
       Operator& m = c.op[0];
-      Operator& car = c.op[1];
-      // The phase generators step before the operators read them.
       m.phase = (m.phase + m.inc) & 0x7FFFF;
-      car.phase = (car.phase + car.inc) & 0x7FFFF;
       int32_t fb = ((m.out + m.prev_out) >> c.fb_shift) & c.fb_mask;
       int32_t mo = opl_operator_output(t, m.wave, (m.phase >> 9) + fb, m.att8);
-      int32_t mod = decltype(late)::value ? m.out : mo;
       m.prev_out = m.out;
       m.out = mo;
-      int32_t co = opl_operator_output(t, car.wave, (car.phase >> 9) + (mod & ~c.add_mask), car.att8);
-      return (co & car.heard_mask) + (mo & c.add_mask & m.heard_mask);
+      return mo;
+    };
+    auto carrier = [&t](Channel& c, int32_t mo) -> int32_t {
+      Operator& car = c.op[1];
+      car.phase = (car.phase + car.inc) & 0x7FFFF;
+      int32_t co = opl_operator_output(t, car.wave, (car.phase >> 9) + (mo & ~c.add_mask), car.att8);
+      return (co & car.heard_mask) + (mo & c.add_mask & c.op[0].heard_mask);
+    };
+    auto channel = [&](Channel& c) { return carrier(c, modulator(c)); };
+    // Channels 0-2 in two halves: the carriers before the envelope step, the modulators after.
+    auto late_carriers = [&](uint32_t skip) {
+      int32_t mix = 0;
+      for (int ch = 0; ch < 3; ch++)
+        if (!(skip >> ch & 1)) mix += carrier(ch_[ch], ch_[ch].op[0].out);
+      return mix;
+    };
+    auto late_modulators = [&](uint32_t skip) {
+      for (int ch = 0; ch < 3; ch++)
+        if (!(skip >> ch & 1)) modulator(ch_[ch]);
     };
     if (!rhythm_) {
       // With every channel sounding, the plain loop (no test per channel).
       auto melodic_sample = [&](auto some_quiet) {
         for (size_t k = 0; k < run; k++, s++) {
-          int32_t mix = 0;
-          for (int ch = 0; ch < 3; ch++)
-            if (!decltype(some_quiet)::value || !(quiet >> ch & 1)) mix += channel(ch_[ch], std::true_type{});
+          const uint32_t skip = decltype(some_quiet)::value ? quiet : 0;
+          int32_t mix = late_carriers(skip);
           for (int ch = 3; ch < 9; ch++)
-            if (!decltype(some_quiet)::value || !(quiet >> ch & 1)) mix += channel(ch_[ch], std::false_type{});
+            if (!decltype(some_quiet)::value || !(quiet >> ch & 1)) mix += channel(ch_[ch]);
           if (levels_pending_) take_pending_levels();
           if (!(s & 1)) idle_or_envelope_clock();
           else if (half_steps_due_) take_half_steps();
+          late_modulators(skip);
           if (out) out[i + k] = dac(melodic_held_);
           melodic_held_ = mix;
         }
@@ -445,11 +489,9 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
       noise_steps_ += run;  // the noise only matters in rhythm mode: jumped on when it starts
     } else {
       for (size_t k = 0; k < run; k++, s++) {
-        int32_t mix = 0;
-        for (int ch = 0; ch < 3; ch++)
-          if (!(quiet >> ch & 1)) mix += channel(ch_[ch], std::true_type{});
+        int32_t mix = late_carriers(quiet);
         for (int ch = 3; ch < 6; ch++)
-          if (!(quiet >> ch & 1)) mix += channel(ch_[ch], std::false_type{});
+          if (!(quiet >> ch & 1)) mix += channel(ch_[ch]);
         // The melodic channels are heard a sample after they are computed, the drums at once.
         int32_t melodic = mix;
         mix = melodic_held_;
@@ -463,6 +505,7 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
         if (levels_pending_) take_pending_levels();
         if (!(s & 1)) idle_or_envelope_clock();
         else if (half_steps_due_) take_half_steps();
+        late_modulators(quiet);
         if (out) out[i + k] = dac(mix);
       }
     }

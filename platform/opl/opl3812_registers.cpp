@@ -121,6 +121,7 @@ void Ym3812::reset() {
       o.wave = opl_tables().wave[0];
       o.mult2 = kMult2[0];
       o.level_late = &c >= &ch_[6];
+      o.fast_steps_late = &c < &ch_[3] && &o == &c.op[0];
     }
   }
   timers_.reset();
@@ -288,9 +289,8 @@ void Ym3812::write(uint8_t r, uint8_t v, double offset) {
   // key at the end of the sample, after every slot's own turn.
   bool pitch_and_key = r >= 0xA0 && r <= 0xB8;
   // The slots whose turn has passed keep what they had for the rest of this sample.
-  Operator before[9][2];
-  for (int ch = 0; ch < 9; ch++)
-    for (int slot = 0; slot < 2; slot++) before[ch][slot] = ch_[ch].op[slot];
+  Channel before[9];
+  for (int ch = 0; ch < 9; ch++) before[ch] = ch_[ch];
   write_now(r, v);
   for (int ch = 0; ch < 9; ch++) {
     // In an FM channel the modulator keeps in step with its carrier (measured: the relative
@@ -299,9 +299,18 @@ void Ym3812::write(uint8_t r, uint8_t v, double offset) {
     bool with_carrier = !ch_[ch].additive;
     for (int slot = 0; slot < 2; slot++) {
       double turn = pitch_and_key && ch < 3 ? 1.0 : slot_turn(slot_of(ch, with_carrier ? 1 : slot));
+      // The modulators of channels 0-2 are computed at the end of the sample before their
+      // carriers' next turn (see generate_run): every write before the sample reaches them.
+      if (!pitch_and_key && ch < 3 && slot == 0) continue;
       if (offset < turn) continue;
+      // The connection of channels 0-2 goes by the carrier's turn, as their modulator's output
+      // is heard through it.
+      if (r >= 0xC0 && r <= 0xC8 && ch < 3 && slot == 1) {
+        ch_[ch].additive = before[ch].additive;
+        ch_[ch].add_mask = before[ch].add_mask;
+      }
       Operator& o = ch_[ch].op[slot];
-      const Operator& b = before[ch][slot];
+      const Operator& b = before[ch].op[slot];
       o.inc = b.inc;
       o.key_src = static_cast<uint8_t>((o.key_src & 4) | (b.key_src & 3));
       o.base_att = b.base_att;

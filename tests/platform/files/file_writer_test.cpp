@@ -1,5 +1,6 @@
 // The file writer: a target is replaced whole or left as it was, whatever stops the write.
 #include "platform/files/file_writer.h"
+#include "platform/host/host.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -282,6 +283,22 @@ TEST_F(FileWriter, AnAbandonedOrInterruptedWriteLeavesNothingBehind) {
     EXPECT_EQ(get(path("keep")), "old content");
     EXPECT_EQ(names(), std::set<std::string>{"keep"});
   }
+  // A second signal that comes while the first is not yet acted on (the program is busy where
+  // it does not poll, say finishing a long video) ends it at once, without its temporary files.
+  int killed = in_child([&] {
+    pc::host_select(pc::Backend::Headless);
+    int e = 0;
+    pc::FileWrite* half = pc::file_write_begin(path("keep"), &e);
+    if (!half) return 1;
+    std::fputs("half", pc::file_write_stream(half));
+    std::fflush(pc::file_write_stream(half));
+    std::raise(SIGINT);
+    std::raise(SIGINT);
+    return 2;
+  });
+  EXPECT_EQ(killed, 128 + SIGINT);
+  EXPECT_EQ(get(path("keep")), "old content");
+  EXPECT_EQ(names(), std::set<std::string>{"keep"});
 }
 
 // A pipe is written as it is, whatever name leads to it: /dev/stdout and /proc/self/fd/N go

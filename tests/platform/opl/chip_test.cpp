@@ -573,21 +573,21 @@ TEST(Ym3812Timing, WritesPartwayIntoASampleReachLateSlotsASampleLater) {
 
 // A multiplier write reaches a carrier's phase generator one sample after its turn, a
 // modulator's at its turn: the first sample after the write keeps the carrier's old pitch but
-// not the modulator's.
+// not the modulator's. (Channel 3: channel 0-2 modulators are heard a sample late.)
 TEST(Ym3812Timing, CarrierMultiplierArrivesASampleLaterThanTheModulators) {
   struct Case { const char* name; bool carrier; };
   for (Case c : {Case{"carrier", true}, Case{"modulator", false}}) {
     auto play = [&c](bool change) {
       Ym3812 chip;
       chip.write(0x01, 0x20);
-      int heard = c.carrier ? 3 : 0;
-      chip.write(0x40 + (3 - heard), 0x3F);  // the other operator silent
+      int heard = c.carrier ? 0x0B : 0x08;
+      chip.write(0x40 + (0x13 - heard), 0x3F);  // the other operator silent
       chip.write(0x20 + heard, 0x21);
       chip.write(0x40 + heard, 0x00);
       chip.write(0x60 + heard, 0xF0);
-      chip.write(0xC0, 0x01);  // additive: the modulator is heard directly
+      chip.write(0xC3, 0x01);  // additive: the modulator is heard directly
       render(chip, 1);
-      key_on(chip, 0, 0x241, 4);
+      key_on(chip, 3, 0x241, 4);
       render(chip, 100);
       if (change) chip.write(0x20 + heard, 0x22, 0.0);
       return render(chip, 3);

@@ -4,7 +4,10 @@
 //   modulator MULT 6, carrier MULT 3, channel 0) held for 1.5 s and released: the note's start
 //   and steady part, and the end of its release into silence;
 // - rhythm mode with two melodic notes: the bass drum (attacks that are not instant, keyed from
-//   silence) under the notes, and the hi-hat (noise, instant attack) keyed alone.
+//   silence) under the notes, and the hi-hat (noise, instant attack) keyed alone;
+// - channel 0 at full feedback with loud modulators, where a sample's difference in what the
+//   modulator sees grows into a different sound: a note's decay, a modulator level written in
+//   a release, and the connection switched to additive there.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -94,6 +97,32 @@ TEST(DieProbeSilence, ReleasedNoteEndsInExactZero) {
   size_t nonzero = 0;
   for (size_t i = from; i < ours.size(); i++) nonzero += ours[i] != 0;
   EXPECT_EQ(nonzero, 0u) << "of " << ours.size() - from << " samples after the die falls silent";
+}
+
+// Feedback 7 with a loud modulator is chaotic: these windows match the die only if the
+// modulator of channel 0 takes each envelope step, level write and connection change at the
+// die's sample.
+TEST(DieFullFeedback, ChaoticModulatorFollowsTheDie) {
+  struct Case {
+    const char* file;
+    size_t die_start;  // die sample index of the window's first sample
+  };
+  std::vector<uint8_t> stream = read_bytes(golden("full_feedback.bin"));
+  ASSERT_FALSE(stream.empty());
+  std::vector<int16_t> ours;
+  ASSERT_TRUE(pc::opl_render_stream(stream.data(), stream.size(), 30.2, &ours));
+  for (Case c : {Case{"full_feedback_die_decay.s16", 0}, Case{"full_feedback_die_level_write.s16", 49700},
+                 Case{"full_feedback_die_connection_write.s16", 99410}}) {
+    std::vector<int16_t> die = read_samples(golden(c.file));
+    ASSERT_FALSE(die.empty()) << c.file;
+    ASSERT_GE(ours.size(), c.die_start + die.size() - kDieLatency);
+    // The window's first samples come before our render's start when die_start is 0.
+    size_t first_difference = die.size();
+    for (size_t i = kDieLatency; i < die.size() && first_difference == die.size(); i++)
+      if (ours[c.die_start + i - kDieLatency] != die[i]) first_difference = i;
+    EXPECT_EQ(first_difference, die.size()) << c.file << ": first difference at die sample "
+                                             << c.die_start + first_difference;
+  }
 }
 
 // The drums with the melodic notes under them, at the same lag as the melody: the hi-hat, whose
