@@ -225,6 +225,9 @@ class Ym3812 {
   static bool avx2_available();
   static bool shortcuts_allowed_;  // see allow_shortcuts
   void melodic_run_avx2(int16_t* out, size_t run, uint64_t& s);
+  // The DAC of n sums of the mix (on the vector unit where there is one).
+  static void dac_block(const int32_t* sum, int16_t* out, size_t n);
+  static void dac_block_avx2(const int32_t* sum, int16_t* out, size_t n);
   // The rhythm drums of one sample, each as heard (before the mix doubles them).
   static int32_t bass_drum_sample(Channel& bd);
   static int32_t tom_sample(Operator& tt);
