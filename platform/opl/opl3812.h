@@ -137,6 +137,7 @@ class Ym3812 {
     EgState state;         // envelope stage
     uint32_t eg_due;       // next envelope clock at which this operator can change
     uint8_t half_step;     // second half of a fast rate's step, taken at the sample after its clock
+    bool clock_held;       // keyed on in a clock's sample: that clock leaves the envelope alone
     bool level_late;       // channels 6-8: a new envelope level reaches the output a sample later
     bool fast_steps_late;  // channels 0-2 modulators: a step at rate 48 or more shows a sample later
     bool level_pending;    // a new envelope level waits for the next sample (level_late)
