@@ -27,8 +27,9 @@ endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${packaging_src}/changelog)
 
 install(TARGETS voqbrush fmconv voqtool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# voqtool record's encoder program, which voqtool finds at ../lib/voqbrush from its own folder.
-install(TARGETS voqtool-record RUNTIME DESTINATION lib/voqbrush)
+# voqtool record's encoder program and the window program of view and demo, which voqtool finds
+# at ../lib/voqbrush from its own folder.
+install(TARGETS voqtool-record voqtool-window RUNTIME DESTINATION lib/voqbrush)
 
 # Manual pages: help2man runs each program's --help; the EXAMPLES and the other sections of
 # our own come from packaging/man/NAME.h2m. voqbrush and fmconv have no --version, so the

@@ -7,7 +7,9 @@
 
 #include "platform/machine/dos.h"
 #include "platform/graphics/graphics.h"
+#include "platform/host/host.h"
 #include "platform/machine/machine.h"
+#include "tools/program_launch.h"
 #include "tools/subcommand.h"
 
 namespace voqtool {
@@ -179,7 +181,8 @@ int run(const Args& args) {
     return 1;
   }
   // Written to a file the sheet needs no window; shown, it is in the machine's own window until
-  // a key is pressed or the window is closed.
+  // a key is pressed or the window is closed, which the window program shows.
+  if (out.empty() && !host_has_window_system()) return hand_to_program(kWindowProgram, "window", "demo", args);
   MachineConfig config;
   if (out.empty()) {
     config.time = TimeMode::Real;

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "platform/host/host.h"
 #include "platform/machine/dos.h"
 #include "platform/machine/machine.h"
+#include "tools/program_launch.h"
 #include "tools/replay_setup.h"
 #include "tools/subcommand.h"
 #include "voq/line_speed.h"
@@ -18,6 +20,8 @@ namespace voqtool {
 namespace {
 
 int run_view(const Args& args) {
+  // The window is the window program's: voqtool itself loads no window system.
+  if (!pc::host_has_window_system()) return hand_to_program(kWindowProgram, "window", "view", args);
   std::string file;
   uint32_t baud = 0;
   bool ok = true;

@@ -1,23 +1,30 @@
 // The display memory: page storage for the current mode, the palette and change tracking.
 #include "platform/graphics/display.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace pc {
 
 // Bytes of the largest page (640x480); every page slot has this size whatever the mode.
 constexpr int kPageBytesMax = kScreenWidth * 480;
-// The pixel storage behind Display::page_memory (one slot of the largest page size per page).
-static std::unique_ptr<uint8_t[]> page_storage;
+// The pixel storage behind Display::page_memory (one slot of the largest page size per page),
+// zero as the system hands it over: its memory is mapped in only where pixels are drawn.
+struct FreeStorage {
+  void operator()(uint8_t* p) const { std::free(p); }
+};
+static std::unique_ptr<uint8_t[], FreeStorage> page_storage;
 // The one display of the machine.
 static Display the_display;
 
 static void attach_pages(Display& d) {
   if (!page_storage) {
-    page_storage.reset(new uint8_t[size_t(kPageBytesMax) * kMaxPages]);
-    std::memset(page_storage.get(), 0, size_t(kPageBytesMax) * kMaxPages);
+    page_storage.reset(static_cast<uint8_t*>(std::calloc(size_t(kPageBytesMax) * kMaxPages, 1)));
+    if (!page_storage) throw std::bad_alloc();
   }
   for (int p = 0; p < kMaxPages; ++p)
     d.page_memory[p] = p < d.pages ? page_storage.get() + size_t(p) * kPageBytesMax : nullptr;
@@ -36,7 +43,8 @@ void display_set_mode(int height, int pages) {
   d.active_page = 0;
   d.visual_page = 0;
   attach_pages(d);
-  std::memset(page_storage.get(), 0, size_t(kPageBytesMax) * kMaxPages);
+  // The mode's own pages: a page slot only comes into use through a mode set, which clears it.
+  std::memset(page_storage.get(), 0, size_t(kPageBytesMax) * size_t(std::min(pages, kMaxPages)));
   d.dirty_top = 0;
   d.dirty_bottom = height - 1;
   ++d.generation;

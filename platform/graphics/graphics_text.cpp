@@ -134,8 +134,6 @@ static void rasterise_glyph(const fonts::StrokeFont& font, const fonts::StrokeGl
   out->ready = true;
   out->pixels.clear();
   stroke_glyph_pixels(font, g, fx, fy, [&](int u, int v) { out->pixels.push_back({int16_t(u), int16_t(v)}); });
-  std::sort(out->pixels.begin(), out->pixels.end());
-  out->pixels.erase(std::unique(out->pixels.begin(), out->pixels.end()), out->pixels.end());
   out->umin = out->vmin = 1 << 30;
   out->umax = out->vmax = -(1 << 30);
   for (auto [u, v] : out->pixels) {
@@ -144,6 +142,17 @@ static void rasterise_glyph(const fonts::StrokeFont& font, const fonts::StrokeGl
     out->vmin = std::min<int>(out->vmin, v);
     out->vmax = std::max<int>(out->vmax, v);
   }
+  if (out->pixels.empty()) return;
+  // Each pixel once, in (u, v) order: marked in a grid over the extent, a column of v for each
+  // u, and read back column by column (sorting the strokes' pixels took most of the time a
+  // replay spent on text).
+  const int columns = out->umax - out->umin + 1, rows = out->vmax - out->vmin + 1;
+  std::vector<uint8_t> grid(size_t(columns) * size_t(rows));
+  for (auto [u, v] : out->pixels) grid[size_t(u - out->umin) * size_t(rows) + size_t(v - out->vmin)] = 1;
+  out->pixels.clear();
+  for (int c = 0; c < columns; ++c)
+    for (int r = 0; r < rows; ++r)
+      if (grid[size_t(c) * size_t(rows) + size_t(r)]) out->pixels.push_back({int16_t(out->umin + c), int16_t(out->vmin + r)});
 }
 
 // Draws a string with the top-left of its box (in reading orientation) at absolute (x0, y0);

@@ -3,9 +3,6 @@
 // monitor shows.
 #include "platform/host/host.h"
 
-#if !PC_WEB_HOST
-#include <SDL.h>
-#endif
 #include <fcntl.h>
 #if !PC_WEB_HOST
 #include <poll.h>
@@ -27,7 +24,7 @@
 #include "platform/files/file_writer.h"
 #include "platform/host/terminal.h"
 #if !PC_WEB_HOST
-#include "platform/host/host_x11.h"
+#include "platform/host/window_system.h"
 #endif
 #include "platform/machine/machine_parts.h"
 #include "platform/machine/mouse_driver.h"
@@ -75,7 +72,12 @@ static std::unique_ptr<HostBackend> make_backend(Backend kind) {
 #if PC_WEB_HOST
   if (kind == Backend::Web) return make_web_backend();
 #else
-  if (kind == Backend::Window) return make_window_backend();
+  if (kind == Backend::Window) {
+    if (const WindowSystem* system = host_window_system()) return system->make_backend();
+    // Only a program that links the window system asks for its window.
+    std::fprintf(stderr, "this program is built without a window system: it cannot open a window\n");
+    std::abort();
+  }
 #endif
   return make_headless_backend();
 }
@@ -98,11 +100,12 @@ void host_shutdown() {
     return;
   }
 #if !PC_WEB_HOST
-  x11_closing_for_exit(exit_status);
+  const WindowSystem* system = host_window_system();
+  if (system) system->closing_for_exit(exit_status);
 #endif
   backend = make_headless_backend();
 #if !PC_WEB_HOST
-  if (SDL_WasInit(0)) SDL_Quit();
+  if (system) system->quit();
 #endif
 }
 
@@ -175,8 +178,7 @@ static void install_signal_handlers() {
 #if PC_WEB_HOST
   return;  // a page has no signals
 #else
-  // SDL would turn the signals into a quit event of its own.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (const WindowSystem* system = host_window_system()) system->leave_signals_alone();
   if (pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) signal_pipe[0] = signal_pipe[1] = -1;
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction old {};

@@ -53,6 +53,10 @@ HostBackend& host();
 void host_select(Backend backend);
 // Closes the back end's window and ends SDL (the machine's shutdown does this, on every way out).
 void host_shutdown();
+// The program is built with a window system (window_system.h): Backend::Window and a sound
+// device can be had. A program without one that is asked for a window hands the command to
+// one that has it.
+bool host_has_window_system();
 // The process is about to end with this status (dos_exit says so before the shutdown): the
 // status it ends with if the display goes away while the window is being closed.
 void host_note_exit_status(int status);

@@ -6,7 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/host/host_audio.h"
+#include "platform/host/host_audio_sdl.h"
 
 namespace pc {
 
@@ -63,14 +63,14 @@ SDL_AudioDeviceID open_sdl_device(const char* driver, uint32_t rate, int buffer_
   want.callback = device_callback;
   // No changes allowed: SDL converts our stream to whatever the device takes.
   const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, have, 0);
-  if (!id) host_audio_close();
+  if (!id) sdl_audio_close();
   return id;
 }
 
 }  // namespace
 
-HostAudioDevice host_audio_open(uint32_t rate, int buffer_samples, AudioFill fill) {
-  host_audio_close();
+HostAudioDevice sdl_audio_open(uint32_t rate, int buffer_samples, AudioFill fill) {
+  sdl_audio_close();
   silence_alsa_reports();
   device_fill = fill;
   HostAudioDevice opened;
@@ -91,7 +91,7 @@ HostAudioDevice host_audio_open(uint32_t rate, int buffer_samples, AudioFill fil
   return opened;
 }
 
-void host_audio_run(bool running) {
+void sdl_audio_run(bool running) {
   {
     std::lock_guard<std::mutex> l(run_lock);
     stopped = !running;
@@ -99,7 +99,7 @@ void host_audio_run(bool running) {
   run_changed.notify_all();
 }
 
-void host_audio_close() {
+void sdl_audio_close() {
   if (device) {
     {
       std::lock_guard<std::mutex> l(run_lock);

@@ -29,9 +29,13 @@ png_size() {
 case $part in
 files)
   # Everything is where a desktop expects it, and the programs run from there.
-  for f in bin/voqbrush bin/fmconv bin/voqtool; do
+  for f in bin/voqbrush bin/fmconv bin/voqtool lib/voqbrush/voqtool-record lib/voqbrush/voqtool-window; do
     [[ -x $prefix/$f ]] || fail "$f is not installed as a program"
   done
+  # voqtool's own commands start without the window system and the video encoders, whose
+  # libraries only the programs under lib/voqbrush load.
+  needed=$(readelf -d "$prefix/bin/voqtool" | grep NEEDED)
+  [[ $needed != *libSDL2* && $needed != *libav* ]] || fail "voqtool itself loads: $needed"
   for f in share/man/man1/voqbrush.1.gz share/man/man1/fmconv.1.gz share/man/man1/voqtool.1.gz \
     share/applications/voqbrush.desktop share/mime/packages/voqbrush.xml \
     share/thumbnailers/voqbrush.thumbnailer share/bash-completion/completions/voqtool \
@@ -82,6 +86,12 @@ hidden_trees)
     voqtool demo -o demo.png
     voqtool convert SONG.MUS BANK.SND -o TOOL.VOQ
     echo 1 | fmconv SONG.MUS BANK.SND >fmconv.out
+    # voqtool finds the programs it hands view and record to (their own message, not that
+    # they are missing).
+    for command in view record; do
+      voqtool $command missing.voq 2>handed.err && exit 1
+      grep -q "^voqtool $command: cannot read missing.voq" handed.err || { cat handed.err >&2; exit 1; }
+    done
   ' hidden "$prefix" "$build" "$source" >out.txt 2>err.txt || fail "an installed program failed: $(cat err.txt)"
   [[ -s err.txt ]] && fail "the installed programs said: $(cat err.txt)"
   grep -qx "voqtool [0-9.]*" out.txt || fail "voqtool --version said: $(cat out.txt)"

@@ -26,7 +26,7 @@ for lib in libc6 libsdl2-2.0-0 libstdc++6; do
 done
 
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for f in ./usr/bin/voqbrush ./usr/bin/fmconv ./usr/bin/voqtool \
+for f in ./usr/bin/voqbrush ./usr/bin/fmconv ./usr/bin/voqtool ./usr/lib/voqbrush/voqtool-record ./usr/lib/voqbrush/voqtool-window \
   ./usr/share/man/man1/voqbrush.1.gz ./usr/share/man/man1/fmconv.1.gz ./usr/share/man/man1/voqtool.1.gz \
   ./usr/share/applications/voqbrush.desktop ./usr/share/mime/packages/voqbrush.xml \
   ./usr/share/thumbnailers/voqbrush.thumbnailer ./usr/share/bash-completion/completions/voqtool \

@@ -99,6 +99,22 @@ TEST(GraphicsModes, ModesHaveTheirSizePagesAndAspect) {
   EXPECT_EQ(graphresult(), grInvalidMode);
 }
 
+TEST(GraphicsModes, EveryModeSwitchFindsAllItsPagesClear) {
+  // Each mode draws over every page it has; the next mode, whatever pages the modes before it
+  // had, starts with all of its own clear (more pages after fewer, and after more).
+  const int modes[] = {VGALO, VGAHI, VGALO, VGAMED, VGALO, VGAHI, VGAMED, VGAHI, VGALO};
+  start(modes[0]);
+  for (size_t k = 0; k < std::size(modes); ++k) {
+    if (k > 0) setgraphmode(modes[k]);
+    for (int p = 0; p < display().pages; ++p) {
+      std::vector<uint8_t> px = page(p);
+      EXPECT_TRUE(std::all_of(px.begin(), px.end(), [](uint8_t v) { return v == 0; })) << "step " << k << " page " << p;
+      setactivepage(p);
+      scribble(unsigned(k * 4 + p));
+    }
+  }
+}
+
 TEST(GraphicsModes, ModeSwitchClearsPagesAndResetsSettings) {
   start(VGAMED);
   setactivepage(1);
