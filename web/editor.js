@@ -302,7 +302,8 @@
     }
     let wasm;
     try {
-      wasm = await M.compile("voqedit.wasm");
+      // The page's head has started it.
+      wasm = await (window.voqModuleCode || M.compile("voqedit.wasm"));
     } catch (e) {
       say("The editor cannot start: " + e.message + ". Reload the page to try again.");
       return;

@@ -9,18 +9,64 @@ window.VoqMachinePage = (() => {
   // ---- The screen ----
 
   // The machine's picture on `canvas`: as the visual page is (what a PNG holds), and as the
-  // monitor shows it (with the mouse cursor).
+  // monitor shows it (with the mouse cursor). The machine may hand over several pictures between
+  // two frames of the browser (a fast replay does): a picture handed over while the browser
+  // makes a frame is drawn at once (it is painted in that frame); one handed over between frames
+  // is only kept, and the newest is drawn when the next frame comes, or when the page asks for
+  // the picture.
   function createScreen(canvas) {
     const picture = document.createElement("canvas");
     const shown = document.createElement("canvas");
     const enlarged = document.createElement("canvas");
+    // The newest pictures handed over (ImageData, reused while the size stays), and whether
+    // each is still to be put on its canvas.
+    let shownImage = null, pictureImage = null;
+    let shownPending = false, picturePending = false;
+    // A frame has been asked for to draw them.
+    let frameAsked = false;
+    // The browser is making a frame: from its animation frame callbacks until it has painted.
+    let inFrame = false;
+    const frameEnd = new MessageChannel();
+    frameEnd.port1.onmessage = () => { inFrame = false; };
+    // Called from an animation frame callback: what is drawn until the frame's end is in it.
+    // (A task posted now runs only after the frame has been painted.)
+    function frameBegins() {
+      if (inFrame) return;
+      inFrame = true;
+      frameEnd.port2.postMessage(0);
+    }
 
-    function putPixels(c, rgba, w, h) {
-      if (c.width !== w || c.height !== h) {
-        c.width = w;
-        c.height = h;
+    // `rgba` (a view that lasts only as long as the call that gave it) in `image`, or in a new
+    // ImageData when the size changed.
+    function keep(image, rgba, w, h) {
+      if (!image || image.width !== w || image.height !== h) image = new ImageData(w, h);
+      image.data.set(rgba);
+      return image;
+    }
+
+    function putPixels(c, image) {
+      if (c.width !== image.width || c.height !== image.height) {
+        c.width = image.width;
+        c.height = image.height;
       }
-      c.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(rgba), w, h), 0, 0);
+      c.getContext("2d").putImageData(image, 0, 0);
+    }
+
+    // The picture without the cursor on its canvas.
+    function settlePicture() {
+      if (!picturePending) return;
+      picturePending = false;
+      putPixels(picture, pictureImage);
+    }
+
+    // The newest picture on the page's canvas.
+    function draw() {
+      frameAsked = false;
+      frameBegins();
+      if (!shownPending) return;
+      shownPending = false;
+      putPixels(shown, shownImage);
+      redraw();
     }
 
     // Where the 4:3 picture lies in the canvas's pixels (centred, as large as fits), as the
@@ -63,17 +109,28 @@ window.VoqMachinePage = (() => {
     new ResizeObserver(redraw).observe(canvas);
 
     return {
-      picture,
-      get width() { return picture.width; },
-      get height() { return picture.height; },
+      get picture() {
+        settlePicture();
+        return picture;
+      },
+      get width() { return pictureImage ? pictureImage.width : 0; },
+      get height() { return pictureImage ? pictureImage.height : 0; },
+      // shownRgba is pictureRgba itself when the two are the same pixels: they are kept once.
       present(shownRgba, pictureRgba, w, h) {
-        putPixels(shown, shownRgba, w, h);
-        putPixels(picture, pictureRgba, w, h);
-        redraw();
+        pictureImage = keep(pictureImage, pictureRgba, w, h);
+        shownImage = shownRgba === pictureRgba ? pictureImage : keep(shownImage === pictureImage ? null : shownImage, shownRgba, w, h);
+        shownPending = picturePending = true;
+        if (inFrame) draw();
+        else if (!frameAsked) {
+          frameAsked = true;
+          requestAnimationFrame(draw);
+        }
       },
       redraw,
+      frameBegins,
       // The picture without the cursor: { width, height, rgba (base64) }.
       pixels() {
+        settlePicture();
         const data = picture.getContext("2d").getImageData(0, 0, picture.width, picture.height).data;
         let bin = "";
         for (let i = 0; i < data.length; i += 0x8000) bin += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
@@ -82,7 +139,7 @@ window.VoqMachinePage = (() => {
       // The page coordinates (clientX, clientY) of the centre of picture pixel (x, y).
       pointFor(x, y) {
         const r = pictureRect(), b = canvas.getBoundingClientRect();
-        const px = r.x + ((x + 0.5) * r.w) / picture.width, py = r.y + ((y + 0.5) * r.h) / picture.height;
+        const px = r.x + ((x + 0.5) * r.w) / pictureImage.width, py = r.y + ((y + 0.5) * r.h) / pictureImage.height;
         return { clientX: b.left + (px * b.width) / canvas.width, clientY: b.top + (py * b.height) / canvas.height };
       },
       canvasWidth() { return canvas.width; },
@@ -387,7 +444,10 @@ window.VoqMachinePage = (() => {
             waitingFrames.delete(go);
             if (!host.stopped) resolve();
           };
-          requestAnimationFrame(go);
+          requestAnimationFrame(() => {
+            screen.frameBegins();
+            go();
+          });
           // A background tab paints no frames: the machine follows the audio clock there, so
           // that a song goes on.
           if (document.hidden) sound.afterTick(go);

@@ -49,9 +49,11 @@ EM_JS(int, page_take_event, (int* ints, char* text, int text_size, int take_keys
   stringToUTF8(e.text || "", text, text_size);
   return e.kind;
 });
+// Hands the page the picture as the monitor shows it and the visual page alone (one view for
+// both when they are the same pixels).
 EM_JS(void, page_present, (const uint8_t* shown, const uint8_t* picture, int w, int h, int cursor_shown), {
-  Module.voqPage.present(HEAPU8.subarray(shown, shown + w * h * 4), HEAPU8.subarray(picture, picture + w * h * 4), w, h,
-                         cursor_shown != 0);
+  const p = HEAPU8.subarray(picture, picture + w * h * 4);
+  Module.voqPage.present(shown === picture ? p : HEAPU8.subarray(shown, shown + w * h * 4), p, w, h, cursor_shown != 0);
 });
 EM_JS(void, page_play, (const int16_t* samples, int count), {
   Module.voqPage.play(HEAP16.subarray(samples >> 1, (samples >> 1) + count));
@@ -242,7 +244,9 @@ class WebBackend : public HostBackend {
     last_handover_ms_ = page_now_ms();
   }
 
-  // Sends the picture when something changed since it was last sent (or always when forced).
+  // Sends the picture when something changed since it was last sent (or always when forced):
+  // the visual page in RGBA, and what the monitor shows, which differs from it only while the
+  // mouse cursor is shown (otherwise the page is sent once for both).
   void present(bool force) {
     const uint64_t gen = display().generation, cur = mouse_cursor_generation();
     if (!force && gen == shown_generation_ && cur == shown_cursor_) return;
@@ -250,22 +254,31 @@ class WebBackend : public HostBackend {
     shown_cursor_ = cur;
     const Display& d = display();
     const size_t n = static_cast<size_t>(d.width) * d.height;
-    composed_.resize(n);
-    host_compose_picture(composed_.data(), d.width, d.height);
-    shown_.resize(n * 4);
-    for (size_t i = 0; i < n; ++i) {
-      shown_[4 * i] = static_cast<uint8_t>(composed_[i] >> 16);
-      shown_[4 * i + 1] = static_cast<uint8_t>(composed_[i] >> 8);
-      shown_[4 * i + 2] = static_cast<uint8_t>(composed_[i]);
-      shown_[4 * i + 3] = 255;
+    // The palette as RGBA bytes in memory order.
+    uint8_t colours[16][4];
+    for (int i = 0; i < 16; ++i) {
+      const uint32_t c = ega_to_rgb(d.palette[i] & 63);
+      colours[i][0] = static_cast<uint8_t>(c >> 16);
+      colours[i][1] = static_cast<uint8_t>(c >> 8);
+      colours[i][2] = static_cast<uint8_t>(c);
+      colours[i][3] = 255;
     }
-    const std::vector<uint8_t> rgb = visual_page_rgb();
     picture_.resize(n * 4);
-    for (size_t i = 0; i < n; ++i) {
-      std::memcpy(&picture_[4 * i], &rgb[3 * i], 3);
-      picture_[4 * i + 3] = 255;
+    const uint8_t* page = d.visual_page < kMaxPages ? d.page_memory[d.visual_page] : nullptr;
+    for (size_t i = 0; i < n; ++i) std::memcpy(&picture_[4 * i], colours[page ? page[i] & 15 : 0], 4);
+    const bool cursor = mouse_cursor_view().visible;
+    if (cursor) {
+      composed_.resize(n);
+      host_compose_picture(composed_.data(), d.width, d.height);
+      shown_.resize(n * 4);
+      for (size_t i = 0; i < n; ++i) {
+        shown_[4 * i] = static_cast<uint8_t>(composed_[i] >> 16);
+        shown_[4 * i + 1] = static_cast<uint8_t>(composed_[i] >> 8);
+        shown_[4 * i + 2] = static_cast<uint8_t>(composed_[i]);
+        shown_[4 * i + 3] = 255;
+      }
     }
-    page_present(shown_.data(), picture_.data(), d.width, d.height, mouse_cursor_view().visible ? 1 : 0);
+    page_present(cursor ? shown_.data() : picture_.data(), picture_.data(), d.width, d.height, cursor ? 1 : 0);
   }
 
   void send_progress() {

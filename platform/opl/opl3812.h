@@ -127,7 +127,8 @@ class Ym3812 {
   void advance_silent(uint64_t samples);
 
   // Whether the sample loop may take its shortcuts (the default): the vector unit where the
-  // processor has one, and the channels and drums silent through a run left out of it. With
+  // processor has one, the channels and drums silent through a run left out of it, and channels
+  // 0-2 computed in one piece where the envelope step between their halves changes nothing. With
   // false every chip computes every operator of every sample in the plain loop, for comparing
   // the two.
   static void allow_shortcuts(bool allowed);
@@ -230,9 +231,6 @@ class Ym3812 {
   static int32_t tom_sample(Operator& tt);
   static int32_t noise_drums_sample(Operator& hh, const Operator& sd, const Operator& cy, uint32_t noise,
                                     uint32_t hh_phase_before, uint32_t cy_phase_before);
-  // How many samples from sample s on (at most limit) are made with the levels they start with:
-  // the envelope steps of all but the last of them change no operator's attenuation.
-  size_t steady_samples(uint64_t s, size_t limit) const;
   void catch_up_noise();
   void refresh_vibrato();
   void refresh_attenuation();

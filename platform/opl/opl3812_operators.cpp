@@ -387,18 +387,6 @@ bool Ym3812::shortcuts_allowed_ = true;
 
 void Ym3812::allow_shortcuts(bool allowed) { shortcuts_allowed_ = allowed; }
 
-size_t Ym3812::steady_samples(uint64_t s, size_t limit) const {
-  // A level pending for the next sample, or the second half of a step at this one.
-  if (levels_pending_ || ((s & 1) && half_steps_due_)) return 1;
-  // The envelope is clocked on even samples; the clocks before eg_next_ only count (and set
-  // nothing pending), so the first clock that can change a level is the idle + 1-th from s.
-  int64_t idle = static_cast<int32_t>(eg_next_ - (eg_counter_ + 1));
-  if (idle < 0) idle = 0;
-  uint64_t first_even = s + (s & 1);
-  uint64_t last = first_even + 2 * static_cast<uint64_t>(idle);
-  return static_cast<size_t>(std::min<uint64_t>(last - s + 1, limit));
-}
-
 void Ym3812::generate_run(int16_t* out, size_t n) {
   const OplTables& t = opl_tables();
   size_t i = 0;
@@ -528,8 +516,23 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
       else melodic_sample(std::false_type{});
       noise_steps_ += run;  // the noise only matters in rhythm mode: jumped on when it starts
     } else {
+      const bool join_halves = shortcuts_allowed_;
       for (size_t k = 0; k < run; k++, s++) {
-        int32_t mix = late_carriers(quiet);
+        // Where this sample's envelope step changes no level (most samples), channels 0-2's
+        // modulators come out the same before it as after it: each channel goes in one piece.
+        const bool levels_may_change =
+            levels_pending_ || (s & 1 ? half_steps_due_ : static_cast<int32_t>(eg_next_ - (eg_counter_ + 1)) <= 0);
+        const bool halves = levels_may_change || !join_halves;
+        int32_t mix = 0;
+        if (halves) {
+          mix = late_carriers(quiet);
+        } else {
+          for (int ch = 0; ch < 3; ch++) {
+            if (quiet >> ch & 1) continue;
+            mix += carrier(ch_[ch], ch_[ch].op[0].out);
+            modulator(ch_[ch]);
+          }
+        }
         for (int ch = 3; ch < 6; ch++)
           if (!(quiet >> ch & 1)) mix += channel(ch_[ch]);
         // The melodic channels are heard a sample after they are computed, the drums at once.
@@ -557,7 +560,7 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
         if (levels_pending_) take_pending_levels();
         if (!(s & 1)) idle_or_envelope_clock();
         else if (half_steps_due_) take_half_steps();
-        late_modulators(quiet);
+        if (halves) late_modulators(quiet);
         // Rhythm outputs count twice in the mix.
         if (out) out[i + k] = dac(mix + drums * 2);
       }
