@@ -295,15 +295,16 @@ class Ym3812 {
 // freshly reset chip. After the waits so far the render has floor(ticks x D x 49716 / 1193180)
 // samples; the n-th write after a wait reaches the chip write_us x n microseconds later, on the
 // grid of that sample count plus the time within the sample (each operator slot takes it in at
-// its turn, see Ym3812::write). A cut final record is ignored. Returns false (and renders
-// nothing) if the stream has no divisor.
-bool opl_render_stream(const uint8_t* data, size_t size, double write_us, std::vector<int16_t>* out);
+// its turn, see Ym3812::write); the first of them delay_us after the wait. A cut final record is
+// ignored. Returns false (and renders nothing) if the stream has no divisor.
+bool opl_render_stream(const uint8_t* data, size_t size, double write_us, std::vector<int16_t>* out,
+                       double delay_us = 0);
 
 // The same render handed out a block at a time (at most kOplStreamBlock samples each), so that
 // a long stream needs no more memory than a block: sink takes each block in order and returns
 // false to stop the render there.
 constexpr size_t kOplStreamBlock = 65536;
 bool opl_render_stream(const uint8_t* data, size_t size, double write_us,
-                       const std::function<bool(const int16_t* samples, size_t count)>& sink);
+                       const std::function<bool(const int16_t* samples, size_t count)>& sink, double delay_us = 0);
 
 }  // namespace pc
