@@ -32,7 +32,7 @@ std::vector<uint8_t> load_stream(const char* name) {
 }
 
 // A register stream of the reference folder rendered whole: long60 (9 busy channels), envelopes
-// (many operators fully attenuated) and a real song in rhythm mode.
+// (many operators fully attenuated) and two real songs in rhythm mode.
 void BM_RenderStream(benchmark::State& state, const char* name) {
   std::vector<uint8_t> stream = load_stream(name);
   if (stream.size() < 2) {
@@ -55,6 +55,7 @@ void BM_RenderStream(benchmark::State& state, const char* name) {
 BENCHMARK_CAPTURE(BM_RenderStream, long60, "streams/long60.bin")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RenderStream, envelopes, "streams/envelopes.bin")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RenderStream, song, "songs/FALCON3.bin")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RenderStream, song_coverup, "songs/COVERUP.bin")->Unit(benchmark::kMillisecond);
 
 // Plain generation without register traffic: nine channels holding notes.
 void BM_NineChannelsHeld(benchmark::State& state) {

@@ -62,22 +62,26 @@ class OplTimers {
 
 // The chip's ROM tables in the form the operators use them.
 struct OplTables {
+  // Bit of a wave entry that marks the wave's negative half.
+  static constexpr uint16_t kNegative = 0x2000;
   // Waveform w at 10-bit phase p: log-sine attenuation (256 = 6 dB), 0x1000 for silence, with
-  // bit 15 set on the negative half.
+  // kNegative set on the negative half.
   uint16_t wave[4][1024];
-  // Output magnitude for a total log attenuation x (wave + envelope x 8): the exponential ROM
-  // with its implicit leading bit, shifted down by whole octaves.
-  uint16_t magnitude[8192];
+  // Output for a wave entry plus a total log attenuation x (envelope x 8), the sign bit
+  // included: the exponential ROM with its implicit leading bit, shifted down by whole octaves,
+  // and its bitwise complement on the negative half. One lookup gives the operator's output.
+  int16_t output[2 * kNegative];
 };
 const OplTables& opl_tables();
 
 // Output of one operator at 10-bit phase `phase` (modulation included) with total attenuation
 // att8 (9 bits, times 8): the magnitude, complemented on the wave's negative half.
 inline int32_t opl_operator_output(const OplTables& t, const uint16_t* wave, uint32_t phase, uint32_t att8) {
-  uint16_t w = wave[phase & 0x3FF];
-  int32_t mag = t.magnitude[(w & 0x7FFF) + att8];
-  return mag ^ -static_cast<int32_t>(w >> 15);
+  return t.output[wave[phase & 0x3FF] + att8];
 }
+// Whether a wave entry is on the wave's negative half (where a fully attenuated operator puts
+// out -1).
+inline bool opl_wave_negative(uint16_t w) { return (w & OplTables::kNegative) != 0; }
 
 class Ym3812 {
  public:
@@ -122,9 +126,12 @@ class Ym3812 {
   // is silent this takes O(log samples) time; otherwise it renders the samples.
   void advance_silent(uint64_t samples);
 
-  // Whether the sample loop may run on the vector unit where the processor has one (the
-  // default); with false every chip uses the plain loop, for comparing the two.
-  static void allow_vector_loop(bool allowed);
+  // Whether the sample loop may take its shortcuts (the default): the vector unit where the
+  // processor has one, the channels and drums silent through a run left out of it, and channels
+  // 0-2 computed in one piece where the envelope step between their halves changes nothing. With
+  // false every chip computes every operator of every sample in the plain loop, for comparing
+  // the two.
+  static void allow_shortcuts(bool allowed);
 
  private:
   enum EgState : uint8_t { kAttack, kDecay, kSustain, kRelease };
@@ -212,12 +219,17 @@ class Ym3812 {
     return o.heard_mask == 0 && !o.level_pending && (o.state != kAttack || o.rate[kAttack] == 0);
   }
   void advance_quiet_channel(Channel& c, size_t n);
+  void advance_quiet_tom(size_t n);
   // The melodic loop of a run outside rhythm mode on the vector unit, where the processor has
   // one (x86-64 with AVX2).
   static bool avx2_available();
-  static bool vector_loop_allowed_;  // see allow_vector_loop
+  static bool shortcuts_allowed_;  // see allow_shortcuts
   void melodic_run_avx2(int16_t* out, size_t run, uint64_t& s);
-  int32_t rhythm_sample(uint32_t hh_phase_before, uint32_t cy_phase_before);
+  // The rhythm drums of one sample, each as heard (before the mix doubles them).
+  static int32_t bass_drum_sample(Channel& bd);
+  static int32_t tom_sample(Operator& tt);
+  static int32_t noise_drums_sample(Operator& hh, const Operator& sd, const Operator& cy, uint32_t noise,
+                                    uint32_t hh_phase_before, uint32_t cy_phase_before);
   void catch_up_noise();
   void refresh_vibrato();
   void refresh_attenuation();

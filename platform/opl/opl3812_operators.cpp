@@ -37,7 +37,7 @@ OplTables build_tables() {
     exp_rom[i] = static_cast<uint16_t>(std::lround((std::exp2(i / 256.0) - 1) * 1024));
   }
   constexpr uint16_t kSilent = 0x1000;
-  constexpr uint16_t kNegative = 0x8000;
+  constexpr uint16_t kNegative = OplTables::kNegative;
   for (int p = 0; p < 1024; p++) {
     // Mirror the quarter ROM for the falling quarters of each half.
     uint16_t quarter = logsin[(p & 0x100) ? (~p & 0xFF) : (p & 0xFF)];
@@ -47,9 +47,12 @@ OplTables build_tables() {
     t.wave[2][p] = quarter;                                                         // |sine|
     t.wave[3][p] = (p & 0x100) ? kSilent : logsin[p & 0xFF];                        // pulse
   }
-  for (int x = 0; x < 8192; x++) {
+  // A wave entry (at most 0x1000) plus an attenuation (at most 0x1FF x 8) stays below kNegative.
+  for (int x = 0; x < kNegative; x++) {
     int octave = x >> 8;
-    t.magnitude[x] = octave > 13 ? 0 : static_cast<uint16_t>(((exp_rom[(x & 0xFF) ^ 0xFF] + 1024) << 1) >> octave);
+    int16_t magnitude = octave > 13 ? 0 : static_cast<int16_t>(((exp_rom[(x & 0xFF) ^ 0xFF] + 1024) << 1) >> octave);
+    t.output[x] = magnitude;
+    t.output[kNegative + x] = static_cast<int16_t>(~magnitude);
   }
   return t;
 }
@@ -117,23 +120,34 @@ void Ym3812::catch_up_noise() {
   noise_steps_ = 0;
 }
 
-// hh_phase_before and cy_phase_before: the hi-hat's and the cymbal's phase accumulators as they
-// stood before this sample's step.
-int32_t Ym3812::rhythm_sample(uint32_t hh_phase_before, uint32_t cy_phase_before) {
+// Bass drum: channel 6, two operators as a normal channel (the connection bit only drops the
+// modulation; the modulator is never heard).
+int32_t Ym3812::bass_drum_sample(Channel& bd) {
   const OplTables& t = opl_tables();
-  auto att = [](const Operator& o) { return o.att8; };
-
-  // Bass drum: channel 6, two operators as a normal channel (the connection bit only drops the
-  // modulation; the modulator is never heard).
-  Channel& bd = ch_[6];
   Operator& bm = bd.op[0];
   Operator& bc = bd.op[1];
   int32_t fb = bd.fb_shift ? (bm.out + bm.prev_out) >> bd.fb_shift : 0;
-  int32_t mo = opl_operator_output(t, bm.wave, (bm.phase >> 9) + fb, att(bm));
+  int32_t mo = opl_operator_output(t, bm.wave, (bm.phase >> 9) + fb, bm.att8);
   bm.prev_out = bm.out;
   bm.out = mo;
-  int32_t sum =
-      opl_operator_output(t, bc.wave, (bc.phase >> 9) + (bd.additive ? 0 : mo), att(bc)) & bc.heard_mask;
+  return opl_operator_output(t, bc.wave, (bc.phase >> 9) + (bd.additive ? 0 : mo), bc.att8) & bc.heard_mask;
+}
+
+// Tom-tom: channel 8's modulator on its own phase, without feedback.
+int32_t Ym3812::tom_sample(Operator& tt) {
+  int32_t to = opl_operator_output(opl_tables(), tt.wave, tt.phase >> 9, tt.att8);
+  tt.prev_out = tt.out;
+  tt.out = to;
+  return to & tt.heard_mask;
+}
+
+// Hi-hat, snare and cymbal (channel 7's operators and channel 8's carrier) with the noise
+// register at the start of the sample. hh_phase_before and cy_phase_before: the hi-hat's and the
+// cymbal's phase accumulators as they stood before this sample's step.
+int32_t Ym3812::noise_drums_sample(Operator& hh, const Operator& sd, const Operator& cy, uint32_t noise,
+                                   uint32_t hh_phase_before, uint32_t cy_phase_before) {
+  const OplTables& t = opl_tables();
+  auto att = [](const Operator& o) { return o.att8; };
 
   // Hi-hat, snare and cymbal take their phases from bits of the hi-hat's and the cymbal's
   // phase generators and the noise bit. Measured against the renders of the die model (the
@@ -142,10 +156,6 @@ int32_t Ym3812::rhythm_sample(uint32_t hh_phase_before, uint32_t cy_phase_before
   // both generators as they stood the sample before. The noise register steps once a slot, so
   // the two read different bits of it: the hi-hat its newest bit at the start of the sample,
   // the snare the bit made 15 steps before.
-  Operator& hh = ch_[7].op[0];
-  Operator& sd = ch_[7].op[1];
-  Operator& tt = ch_[8].op[0];
-  Operator& cy = ch_[8].op[1];
   uint32_t hp = hh.phase >> 9;
   uint32_t hp_before = hh_phase_before >> 9;
   uint32_t cp_before = cy_phase_before >> 9;
@@ -155,8 +165,8 @@ int32_t Ym3812::rhythm_sample(uint32_t hh_phase_before, uint32_t cy_phase_before
   };
   uint32_t rm_hh = rm(hp, cp_before);
   uint32_t rm_cy = rm(hp_before, cp_before);
-  uint32_t hh_noise = noise_ & 1;
-  uint32_t sd_noise = (noise_ >> 15) & 1;
+  uint32_t hh_noise = noise & 1;
+  uint32_t sd_noise = (noise >> 15) & 1;
   uint32_t hh_phase = (rm_hh << 9) | ((rm_hh ^ hh_noise) ? 0xD0 : 0x34);
   uint32_t sd_phase = (bit(hp_before, 8) << 9) | ((bit(hp_before, 8) ^ sd_noise) << 8);
   uint32_t cy_phase = (rm_cy << 9) | 0x100;
@@ -164,15 +174,23 @@ int32_t Ym3812::rhythm_sample(uint32_t hh_phase_before, uint32_t cy_phase_before
   int32_t ho = opl_operator_output(t, hh.wave, hh_phase, att(hh));
   hh.prev_out = hh.out;
   hh.out = ho;
-  int32_t to = opl_operator_output(t, tt.wave, tt.phase >> 9, att(tt));
-  tt.prev_out = tt.out;
-  tt.out = to;
-  sum += (ho & hh.heard_mask) + (to & tt.heard_mask);
+  int32_t sum = ho & hh.heard_mask;
   // The snare's and the cymbal's outputs are kept nowhere: a silent one is not computed.
   if (sd.heard_mask) sum += opl_operator_output(t, sd.wave, sd_phase, att(sd));
   if (cy.heard_mask) sum += opl_operator_output(t, cy.wave, cy_phase, att(cy));
-  // Rhythm outputs count twice in the mix.
-  return sum * 2;
+  return sum;
+}
+
+// The tom-tom silent over n samples: it only turns, and puts out 0 or -1 by the sign of its
+// wave (kept for channel 8's feedback once rhythm mode ends).
+void Ym3812::advance_quiet_tom(size_t n) {
+  Operator& tt = ch_[8].op[0];
+  auto sign = [&tt](uint32_t phase) { return -static_cast<int32_t>(opl_wave_negative(tt.wave[(phase >> 9) & 0x3FF])); };
+  uint32_t before_last = (tt.phase + static_cast<uint32_t>(n - 1) * tt.inc) & 0x7FFFF;
+  uint32_t last = (before_last + tt.inc) & 0x7FFFF;
+  tt.prev_out = n >= 2 ? sign(before_last) : tt.out;
+  tt.out = sign(last);
+  tt.phase = last;
 }
 
 // A melodic channel with both operators silent over n samples. Its carrier only turns; its
@@ -183,7 +201,7 @@ void Ym3812::advance_quiet_channel(Channel& c, size_t n) {
   Operator& car = c.op[1];
   car.phase = (car.phase + static_cast<uint32_t>(n) * car.inc) & 0x7FFFF;
   auto sign = [&m](uint32_t phase, int32_t fb) {
-    return -static_cast<int32_t>(m.wave[((phase >> 9) + fb) & 0x3FF] >> 15);
+    return -static_cast<int32_t>(opl_wave_negative(m.wave[((phase >> 9) + fb) & 0x3FF]));
   };
   uint32_t before_last = (m.phase + static_cast<uint32_t>(n - 1) * m.inc) & 0x7FFFF;
   uint32_t last = (before_last + m.inc) & 0x7FFFF;
@@ -224,18 +242,18 @@ __attribute__((target("avx2"))) inline __m256i gather16(const uint16_t* table, _
                           _mm256_set1_epi32(0xFFFF));
 }
 
-// Output of eight operators from their wave entries and attenuations (x 8).
+// Output of eight operators from their wave entries and attenuations (x 8): the signed output
+// entries, widened.
 __attribute__((target("avx2"))) inline __m256i output8(const OplTables& t, __m256i w, __m256i att8) {
-  __m256i mag = gather16(t.magnitude, _mm256_add_epi32(_mm256_and_si256(w, _mm256_set1_epi32(0x7FFF)), att8));
-  __m256i negative = _mm256_srai_epi32(_mm256_slli_epi32(w, 16), 31);
-  return _mm256_xor_si256(mag, negative);
+  __m256i o = _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.output), _mm256_add_epi32(w, att8), 2);
+  return _mm256_srai_epi32(_mm256_slli_epi32(o, 16), 16);
 }
 
 }  // namespace
 
 bool Ym3812::avx2_available() {
   static const bool available = __builtin_cpu_supports("avx2");
-  return available && vector_loop_allowed_;
+  return available && shortcuts_allowed_;
 }
 
 // The melodic loop of a run outside rhythm mode with channels 0-7 side by side in the lanes of
@@ -365,9 +383,9 @@ __attribute__((target("avx2"))) void Ym3812::melodic_run_avx2(int16_t* out, size
 }
 #endif
 
-bool Ym3812::vector_loop_allowed_ = true;
+bool Ym3812::shortcuts_allowed_ = true;
 
-void Ym3812::allow_vector_loop(bool allowed) { vector_loop_allowed_ = allowed; }
+void Ym3812::allow_shortcuts(bool allowed) { shortcuts_allowed_ = allowed; }
 
 void Ym3812::generate_run(int16_t* out, size_t n) {
   const OplTables& t = opl_tables();
@@ -413,21 +431,29 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
     size_t run = static_cast<size_t>(std::min<uint64_t>(n - i, 64 - (lfo & 63)));
     if (keys_dirty_ || late_pending_) run = 1;  // a CSM key or a split write to finish
 
-    // Melodic channels silent for the whole run are not computed sample by sample (they add
-    // exactly 0); their phases and modulator memory are brought up to date after it.
-    const int melodic_channels = rhythm_ ? 6 : 9;
+    // Channels silent for the whole run are not computed sample by sample (they add exactly 0);
+    // their phases and modulator memory are brought up to date after it. In rhythm mode the
+    // bass drum is such a channel too, and the tom-tom an operator of its own.
+    const int whole_channels = rhythm_ ? 7 : 9;
     uint32_t quiet = 0;
-    for (int ch = 0; ch < melodic_channels; ch++)
+    for (int ch = 0; ch < whole_channels; ch++)
       if (quiet_for_run(ch_[ch].op[0]) && quiet_for_run(ch_[ch].op[1])) quiet |= 1u << ch;
+    bool tom_quiet = rhythm_ && quiet_for_run(ch_[8].op[0]);
     // The vector loop computes every melodic channel outside rhythm mode; it pays unless most
-    // are silent (in rhythm mode, with six channels in it, it is slower than the plain loop).
+    // are silent. In rhythm mode it does not pay: with six channels and the bass drum and
+    // tom-tom in its lanes it took 1.2-1.4x the plain loop's time (its table gathers cost more
+    // than the loads of the plain loop, and its feedback chain runs through two of them).
     bool vector_loop = false;
 #ifdef OPL_HAVE_AVX2_PATH
-    if (!rhythm_ && __builtin_popcount(quiet) <= melodic_channels / 2 && avx2_available()) {
+    if (!rhythm_ && __builtin_popcount(quiet) <= whole_channels / 2 && avx2_available()) {
       vector_loop = true;
       quiet = 0;
     }
 #endif
+    if (!shortcuts_allowed_) {
+      quiet = 0;
+      tom_quiet = false;
+    }
 
     // One melodic channel: the modulator (with feedback) and the carrier, FM or additive.
     // Measured against the renders of the die model: the carriers of channels 0-2 come round
@@ -439,7 +465,9 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
     // different sound).
     auto modulator = [&t](Channel& c) -> int32_t {
       Operator& m = c.op[0];
-      m.phase = (m.phase + m.inc) & 0x7FFFF;
+      // The phase generators step before the operators read them (their 19 bits are masked
+      // after the run: the wave index keeps only the low 10 bits of phase >> 9).
+      m.phase += m.inc;
       int32_t fb = ((m.out + m.prev_out) >> c.fb_shift) & c.fb_mask;
       int32_t mo = opl_operator_output(t, m.wave, (m.phase >> 9) + fb, m.att8);
       m.prev_out = m.out;
@@ -448,7 +476,7 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
     };
     auto carrier = [&t](Channel& c, int32_t mo) -> int32_t {
       Operator& car = c.op[1];
-      car.phase = (car.phase + car.inc) & 0x7FFFF;
+      car.phase += car.inc;
       int32_t co = opl_operator_output(t, car.wave, (car.phase >> 9) + (mo & ~c.add_mask), car.att8);
       return (co & car.heard_mask) + (mo & c.add_mask & c.op[0].heard_mask);
     };
@@ -488,29 +516,60 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
       else melodic_sample(std::false_type{});
       noise_steps_ += run;  // the noise only matters in rhythm mode: jumped on when it starts
     } else {
+      const bool join_halves = shortcuts_allowed_;
       for (size_t k = 0; k < run; k++, s++) {
-        int32_t mix = late_carriers(quiet);
+        // Where this sample's envelope step changes no level (most samples), channels 0-2's
+        // modulators come out the same before it as after it: each channel goes in one piece.
+        const bool levels_may_change =
+            levels_pending_ || (s & 1 ? half_steps_due_ : static_cast<int32_t>(eg_next_ - (eg_counter_ + 1)) <= 0);
+        const bool halves = levels_may_change || !join_halves;
+        int32_t mix = 0;
+        if (halves) {
+          mix = late_carriers(quiet);
+        } else {
+          for (int ch = 0; ch < 3; ch++) {
+            if (quiet >> ch & 1) continue;
+            mix += carrier(ch_[ch], ch_[ch].op[0].out);
+            modulator(ch_[ch]);
+          }
+        }
         for (int ch = 3; ch < 6; ch++)
           if (!(quiet >> ch & 1)) mix += channel(ch_[ch]);
         // The melodic channels are heard a sample after they are computed, the drums at once.
         int32_t melodic = mix;
         mix = melodic_held_;
         melodic_held_ = melodic;
-        uint32_t hh_before = ch_[7].op[0].phase;
-        uint32_t cy_before = ch_[8].op[1].phase;
-        for (int ch = 6; ch < 9; ch++)
-          for (auto& o : ch_[ch].op) o.phase = (o.phase + o.inc) & 0x7FFFF;
-        mix += rhythm_sample(hh_before, cy_before);
+        Operator& hh = ch_[7].op[0];
+        Operator& cy = ch_[8].op[1];
+        uint32_t hh_before = hh.phase;
+        uint32_t cy_before = cy.phase;
+        int32_t drums = 0;
+        if (!(quiet >> 6 & 1)) {
+          for (auto& o : ch_[6].op) o.phase += o.inc;
+          drums += bass_drum_sample(ch_[6]);
+        }
+        for (auto& o : ch_[7].op) o.phase += o.inc;
+        cy.phase += cy.inc;
+        if (!tom_quiet) {
+          Operator& tt = ch_[8].op[0];
+          tt.phase += tt.inc;
+          drums += tom_sample(tt);
+        }
+        drums += noise_drums_sample(hh, ch_[7].op[1], cy, noise_, hh_before, cy_before);
         noise_ = noise_sample_step(noise_);
         if (levels_pending_) take_pending_levels();
         if (!(s & 1)) idle_or_envelope_clock();
         else if (half_steps_due_) take_half_steps();
-        late_modulators(quiet);
-        if (out) out[i + k] = dac(mix);
+        if (halves) late_modulators(quiet);
+        // Rhythm outputs count twice in the mix.
+        if (out) out[i + k] = dac(mix + drums * 2);
       }
     }
-    for (int ch = 0; ch < melodic_channels; ch++)
+    for (auto& c : ch_)
+      for (auto& o : c.op) o.phase &= 0x7FFFF;
+    for (int ch = 0; ch < whole_channels; ch++)
       if (quiet >> ch & 1) advance_quiet_channel(ch_[ch], run);
+    if (tom_quiet) advance_quiet_tom(run);
     sample_ = s;
     if (late_pending_) catch_up_late_slots();
     i += run;

@@ -904,25 +904,85 @@ TEST(Ym3812Silence, FeedbackMemoryOnTheSignChangeSurvivesTheSkip) {
   }
 }
 
-// The vector loop (where the processor has one) and the plain loop make the same samples, over
-// random register states outside and inside rhythm mode, notes keyed on and off.
-TEST(Ym3812Output, VectorAndPlainLoopsMakeTheSameSamples) {
-  for (uint32_t seed = 1; seed <= 24; seed++) {
-    auto play = [seed](bool vector) {
-      Ym3812::allow_vector_loop(vector);
-      std::mt19937 rng(seed);
+// A silent tom-tom is left out of the samples, but its last two outputs (0 or -1 by the sign of
+// its wave) are channel 8's feedback memory once rhythm mode ends: with its phase moving by half
+// a turn a sample, always on a sign change, a note keyed on channel 8 then starts from them.
+// Every wait before the switch gives the plain loop's note.
+TEST(Ym3812Rhythm, SilentTomTomLeavesChannelEightItsFeedbackMemory) {
+  constexpr int kTom = 0x12, kCarrier = 0x15;  // channel 8's operators
+  for (int wait : {600, 601, 602, 603, 640, 641}) {
+    auto play = [wait](bool shortcuts) {
+      Ym3812::allow_shortcuts(shortcuts);
       Ym3812 chip;
-      silence::random_state(chip, rng);
-      if (seed % 2) chip.write(0xBD, chip.reg(0xBD) & 0xC0);  // melodic mode
-      std::vector<int16_t> out = render(chip, 3000 + rng() % 3000);
-      silence::all_keys_off(chip);
-      std::vector<int16_t> tail = render(chip, 20000);
-      out.insert(out.end(), tail.begin(), tail.end());
-      return out;
+      chip.write(0x01, 0x20);
+      for (int op : {kTom, kCarrier}) {
+        chip.write(0x20 + op, op == kTom ? 0x08 : 0x01);  // the tom-tom at MULT 8
+        chip.write(0x40 + op, 0x00);
+        chip.write(0x60 + op, 0xFF);
+        chip.write(0x80 + op, 0x0F);
+      }
+      chip.write(0xC8, 0x0E);          // feedback 7, FM
+      chip.write(0xA8, 0x00);
+      chip.write(0xB8, (7 << 2) | 2);  // F-number 512, block 7: half a turn a sample
+      chip.write(0xBD, 0x24);          // rhythm mode, the tom-tom keyed
+      render(chip, 100);
+      chip.write(0xBD, 0x20);          // released: silent within a few samples
+      render(chip, wait);
+      chip.write(0xBD, 0x00);
+      chip.write(0xB8, chip.reg(0xB8) | 0x20);
+      return render(chip, 64);
     };
     std::vector<int16_t> plain = play(false);
-    std::vector<int16_t> vector = play(true);
-    Ym3812::allow_vector_loop(true);
-    ASSERT_EQ(vector, plain) << "seed " << seed;
+    std::vector<int16_t> fast = play(true);
+    Ym3812::allow_shortcuts(true);
+    ASSERT_NE(std::count(plain.begin(), plain.end(), 0), 64) << "wait " << wait;
+    ASSERT_EQ(fast, plain) << "wait " << wait;
+  }
+}
+
+// The sample loop with its shortcuts (the vector loop where the processor has one, silent
+// channels and drums left out of the samples) and the plain loop computing every operator make
+// the same samples: over random register states outside and inside rhythm mode, with channels
+// and drums keyed off from the start (so that they fall silent at different times) and random
+// notes, drums and rhythm switches after, then every key off and the silence after it.
+TEST(Ym3812Output, ShortcutsAndThePlainLoopMakeTheSameSamples) {
+  struct Case {
+    const char* name;
+    bool rhythm;
+    uint16_t channels_off;  // channels keyed off at the start (bit n: channel n)
+    uint8_t drums;          // drum keys of register 0xBD
+  };
+  const Case cases[] = {
+      {"melodic, every channel", false, 0x000, 0x00},
+      {"melodic, six channels off", false, 0x1F8, 0x00},
+      {"rhythm, every drum", true, 0x000, 0x1F},
+      {"rhythm, bass drum and tom-tom off", true, 0x140, 0x0B},
+      {"rhythm, melody off, drums on", true, 0x03F, 0x1F},
+      {"rhythm, the bass drum alone", true, 0x1BF, 0x10},
+      {"rhythm, the tom-tom alone", true, 0x0FF, 0x04},
+  };
+  for (const Case& c : cases) {
+    for (uint32_t seed = 1; seed <= 8; seed++) {
+      auto play = [&c, seed](bool shortcuts) {
+        Ym3812::allow_shortcuts(shortcuts);
+        std::mt19937 rng(seed);
+        Ym3812 chip;
+        silence::random_state(chip, rng);
+        chip.write(0xBD, (chip.reg(0xBD) & 0xC0) | (c.rhythm ? 0x20 | c.drums : 0));
+        for (int ch = 0; ch < 9; ch++)
+          if (c.channels_off >> ch & 1) chip.write(0xB0 + ch, chip.reg(0xB0 + ch) & 0x1F);
+        std::vector<int16_t> out = render(chip, 3000 + rng() % 3000);
+        std::vector<int16_t> after = silence::play_after(chip, rng);
+        out.insert(out.end(), after.begin(), after.end());
+        silence::all_keys_off(chip);
+        std::vector<int16_t> tail = render(chip, 20000);
+        out.insert(out.end(), tail.begin(), tail.end());
+        return out;
+      };
+      std::vector<int16_t> plain = play(false);
+      std::vector<int16_t> fast = play(true);
+      Ym3812::allow_shortcuts(true);
+      ASSERT_EQ(fast, plain) << c.name << ", seed " << seed;
+    }
   }
 }
