@@ -6,10 +6,11 @@
 // steps of 1, 2, 4 or 8 every clock by the same patterns. A step of 2 or more at those rates is
 // spread over the clock's two samples, half at each (measured against the renders of the die
 // model: the level moves every sample, attack included). The operators of channels 6-8 show
-// each new level a sample after the others do (measured the same way). The modulators of
-// channels 0-2 are computed after the sample's envelope step (see generate_run), so they show a
-// new level a sample before their carriers do; only the steps of rates 48 and up reach them at
-// the same sample as the carriers (measured the same way: a fast release).
+// each new level a sample after the others do (measured the same way), but for the bass drum's
+// carrier in its attack. The modulators of channels 0-2 are computed after the sample's envelope
+// step (see generate_run), so they show a new level a sample before their carriers do; only the
+// steps of rates 48 and up reach them at the same sample as the carriers (measured the same way:
+// a fast release).
 #include "platform/opl/opl3812.h"
 
 namespace pc {
@@ -182,7 +183,11 @@ void Ym3812::step_envelope(Operator& o, uint32_t counter) {
 // distance to full level (or all of it) for a step of 1, 2, 4 (8); the other stages add the step.
 void Ym3812::apply_step(Operator& o, int step) {
   int env = o.env;
-  const bool late = o.level_late || (o.fast_steps_late && o.rate[o.state] >= 48);
+  // Measured against the renders of the die model: in rhythm mode the bass drum's carrier shows
+  // each level of its attack at once (its later stages a sample late, as the other operators of
+  // channels 6-8 do).
+  const bool bass_drum_attack = rhythm_ && o.state == kAttack && &o == &ch_[6].op[1];
+  const bool late = (o.level_late && !bass_drum_attack) || (o.fast_steps_late && o.rate[o.state] >= 48);
   if (o.state == kAttack) {
     if (!step) return;
     env += (~env) >> kAttackShift[step];

@@ -135,7 +135,8 @@ TEST(DieFullFeedback, ChaoticModulatorsFollowTheDie) {
 
 // The drums with the melodic notes under them, at the same lag as the melody: the hi-hat, whose
 // phase mixes the cymbal's phase bits and the noise register's, sample for sample; the bass
-// drum's attack nearly so (its level within a few units) and at the die's level.
+// drum nearly so: its carrier's attack level for level (it shows each at once), what is left
+// within a few units, and at the die's level.
 TEST(DieRhythm, DrumsLineUpWithTheMelodyAsOnTheDie) {
   struct Case {
     const char* file;
@@ -146,7 +147,7 @@ TEST(DieRhythm, DrumsLineUpWithTheMelodyAsOnTheDie) {
   ASSERT_FALSE(stream.empty());
   std::vector<int16_t> ours;
   ASSERT_TRUE(pc::opl_render_stream(stream.data(), stream.size(), 30.2, &ours));
-  for (Case c : {Case{"rhythm_die_hi_hat.s16", 10924, 1.0}, Case{"rhythm_die_bass_drum.s16", 307, 0.93}}) {
+  for (Case c : {Case{"rhythm_die_hi_hat.s16", 10924, 1.0}, Case{"rhythm_die_bass_drum.s16", 307, 0.94}}) {
     std::vector<int16_t> die = read_samples(golden(c.file));
     ASSERT_FALSE(die.empty()) << c.file;
     size_t from = c.die_start - kDieLatency;
