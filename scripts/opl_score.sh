@@ -5,7 +5,15 @@
 # score.py aligned the two at: the whole mix, drums and melody alike, lines up at one lag.
 # usage: scripts/opl_score.sh [BUILD_DIR] [REF_DIR]
 # (defaults: build, and the shared/opl-ref folder beside the checkout or beside its parent)
+#
+# The writes are placed as the die model had them: 108 master clocks (1.5 samples) apart, the
+# first of them 0.2 samples after its wait. The 30.2 us rule of oplrender's default drifts from
+# that by 0.14 samples every hundred writes, which moves some writes across a slot's turn
+# (a song's opening burst of 512 writes, the long bursts of the waves stream); first-write delays
+# from 0.12 to 0.25 samples give the same scores. OPL_SCORE_WRITES="--write-us 30.2" scores
+# with the default placement instead.
 set -e
+writes=${OPL_SCORE_WRITES:---write-us 30.171373 --write-delay 4.0228}
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
 ref=$2
@@ -19,7 +27,8 @@ trap 'rm -rf "$out"' EXIT
 score() {  # name stream.bin reference.wav [oplrender options]
   name=$1 stream=$2 reference=$3
   shift 3
-  "$tool" oplrender "$stream" -o "$out/$name.wav" "$@"
+  # shellcheck disable=SC2086  # the placement options are words
+  "$tool" oplrender "$stream" -o "$out/$name.wav" $writes "$@"
   /usr/bin/python3 "$ref/score.py" "$reference" "$out/$name.wav" --json | /usr/bin/python3 -c '
 import json, sys
 r = json.load(sys.stdin)

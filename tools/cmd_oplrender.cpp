@@ -61,7 +61,8 @@ std::string wav_header(uint32_t data_bytes, uint32_t rate) {
 // Renders the stream straight into a WAV file through the file writer, a block at a time (the
 // header's sizes are written last, once they are known); 0 or the errno that stopped it.
 // False in *is_stream when the bytes are no register stream (nothing is then written).
-int render_wav(const std::string& path, const std::vector<uint8_t>& bytes, double write_us, bool* is_stream) {
+int render_wav(const std::string& path, const std::vector<uint8_t>& bytes, double write_us, double delay_us,
+               bool* is_stream) {
   *is_stream = bytes.size() >= 2;
   if (!*is_stream) return 0;
   int error = 0;
@@ -79,10 +80,13 @@ int render_wav(const std::string& path, const std::vector<uint8_t>& bytes, doubl
   const bool seekable = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
   uint64_t expected_bytes = 0;
   if (!seekable)
-    pc::opl_render_stream(bytes.data(), bytes.size(), write_us, [&](const int16_t*, size_t n) {
-      expected_bytes = std::min<uint64_t>(expected_bytes + 2 * n, kMaxWavDataBytes & ~1ull);
-      return expected_bytes < kMaxWavDataBytes - 1;
-    });
+    pc::opl_render_stream(
+        bytes.data(), bytes.size(), write_us,
+        [&](const int16_t*, size_t n) {
+          expected_bytes = std::min<uint64_t>(expected_bytes + 2 * n, kMaxWavDataBytes & ~1ull);
+          return expected_bytes < kMaxWavDataBytes - 1;
+        },
+        delay_us);
   std::fwrite(wav_header(static_cast<uint32_t>(expected_bytes), pc::kOplSampleRate).data(), 1, 44, f);
   uint64_t data_bytes = 0;
   std::vector<uint8_t> block;
@@ -97,7 +101,7 @@ int render_wav(const std::string& path, const std::vector<uint8_t>& bytes, doubl
     }
     data_bytes += block.size();
     return std::fwrite(block.data(), 1, block.size(), f) == block.size() && data_bytes < kMaxWavDataBytes - 1;
-  });
+  }, delay_us);
   if (seekable && std::fseek(f, 0, SEEK_SET) == 0)
     std::fwrite(wav_header(static_cast<uint32_t>(data_bytes), pc::kOplSampleRate).data(), 1, 44, f);
   return pc::file_write_finish(w);
@@ -140,7 +144,7 @@ bool cut_at(std::vector<uint8_t>& bytes, double write_us, long seconds) {
   return false;
 }
 
-// A number of --write-us: finite, from 0 to kMaxWriteUs.
+// A number of --write-us or --write-delay: finite, from 0 to kMaxWriteUs.
 bool parse_write_us(const std::string& s, double* us) {
   char* end = nullptr;
   errno = 0;
@@ -161,6 +165,7 @@ bool parse_seconds(const std::string& s, long* seconds) {
 int run(const Args& args) {
   std::string input, output;
   double write_us = 30.2;
+  double delay_us = 0;
   long max_seconds = kDefaultMaxSeconds;
   bool options_end = false;  // after "--" every word is a file name
   for (size_t i = 0; i < args.size(); i++) {
@@ -174,6 +179,13 @@ int run(const Args& args) {
     } else if (args[i] == "--write-us" && i + 1 < args.size()) {
       if (!parse_write_us(args[++i], &write_us)) {
         std::fprintf(stderr, "voqtool oplrender: bad --write-us value '%s' (a number of microseconds from 0 to %g)\n",
+                     args[i].c_str(), kMaxWriteUs);
+        return 2;
+      }
+    } else if (args[i] == "--write-delay" && i + 1 < args.size()) {
+      if (!parse_write_us(args[++i], &delay_us)) {
+        std::fprintf(stderr,
+                     "voqtool oplrender: bad --write-delay value '%s' (a number of microseconds from 0 to %g)\n",
                      args[i].c_str(), kMaxWriteUs);
         return 2;
       }
@@ -236,7 +248,7 @@ int run(const Args& args) {
     std::fprintf(stderr, "voqtool oplrender: %s plays longer than %ld s; the WAV file holds its first %ld s\n",
                  input.c_str(), max_seconds, max_seconds);
   bool is_stream = true;
-  const int failure = render_wav(output, bytes, write_us, &is_stream);
+  const int failure = render_wav(output, bytes, write_us, delay_us, &is_stream);
   if (!is_stream) {
     std::fprintf(stderr, "voqtool oplrender: %s is not a register stream\n", input.c_str());
     return 1;
@@ -259,6 +271,8 @@ std::string help() {
          "                     only once the new one is whole.\n"
          "  --write-us U       the bus time of one register write in microseconds, from 0 to 10000:\n"
          "                     the writes after a wait reach the chip U apart. Default: 30.2.\n"
+         "  --write-delay U    the time from the end of a wait to the first write after it, in\n"
+         "                     microseconds from 0 to 10000. Default: 0.\n"
          "  --max-seconds S    render at most the first S seconds (whole seconds, from 1 to\n"
          "                     43000, about what a WAV file can hold), with a warning when the\n"
          "                     stream is cut. Default: 3600.\n" +
@@ -266,7 +280,7 @@ std::string help() {
 }
 
 const Registration registration({"oplrender",
-                                 "STREAM.bin [-o FILE.wav] [--write-us U] [--max-seconds S]: render a register "
+                                 "STREAM.bin [-o FILE.wav] [--write-us U] [--write-delay U] [--max-seconds S]: render a register "
                                  "stream through the FM chip",
                                  run, help});
 

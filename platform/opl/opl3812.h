@@ -144,6 +144,7 @@ class Ym3812 {
     EgState state;         // envelope stage
     uint32_t eg_due;       // next envelope clock at which this operator can change
     uint8_t half_step;     // second half of a fast rate's step, taken at the sample after its clock
+    bool clock_held;       // keyed on in a clock's sample: that clock leaves the envelope alone
     bool level_late;       // channels 6-8: a new envelope level reaches the output a sample later
     bool fast_steps_late;  // channels 0-2 modulators: a step at rate 48 or more shows a sample later
     bool level_pending;    // a new envelope level waits for the next sample (level_late)
@@ -225,6 +226,9 @@ class Ym3812 {
   static bool avx2_available();
   static bool shortcuts_allowed_;  // see allow_shortcuts
   void melodic_run_avx2(int16_t* out, size_t run, uint64_t& s);
+  // The DAC of n sums of the mix (on the vector unit where there is one).
+  static void dac_block(const int32_t* sum, int16_t* out, size_t n);
+  static void dac_block_avx2(const int32_t* sum, int16_t* out, size_t n);
   // The rhythm drums of one sample, each as heard (before the mix doubles them).
   static int32_t bass_drum_sample(Channel& bd);
   static int32_t tom_sample(Operator& tt);
@@ -294,15 +298,16 @@ class Ym3812 {
 // freshly reset chip. After the waits so far the render has floor(ticks x D x 49716 / 1193180)
 // samples; the n-th write after a wait reaches the chip write_us x n microseconds later, on the
 // grid of that sample count plus the time within the sample (each operator slot takes it in at
-// its turn, see Ym3812::write). A cut final record is ignored. Returns false (and renders
-// nothing) if the stream has no divisor.
-bool opl_render_stream(const uint8_t* data, size_t size, double write_us, std::vector<int16_t>* out);
+// its turn, see Ym3812::write); the first of them delay_us after the wait. A cut final record is
+// ignored. Returns false (and renders nothing) if the stream has no divisor.
+bool opl_render_stream(const uint8_t* data, size_t size, double write_us, std::vector<int16_t>* out,
+                       double delay_us = 0);
 
 // The same render handed out a block at a time (at most kOplStreamBlock samples each), so that
 // a long stream needs no more memory than a block: sink takes each block in order and returns
 // false to stop the render there.
 constexpr size_t kOplStreamBlock = 65536;
 bool opl_render_stream(const uint8_t* data, size_t size, double write_us,
-                       const std::function<bool(const int16_t* samples, size_t count)>& sink);
+                       const std::function<bool(const int16_t* samples, size_t count)>& sink, double delay_us = 0);
 
 }  // namespace pc

@@ -74,6 +74,10 @@ void Ym3812::key_on(Operator& o) {
   o.phase = 0;
   o.half_step = 0;
   wake_envelope(o);
+  // Measured against the renders of the die model: an envelope clock in the sample of a key-on
+  // leaves the operator as it is, so its first step comes a clock later (a rhythm drum keeps
+  // its own timing, see key_on_waits).
+  o.clock_held = !(sample_ & 1) && !(rhythm_ && &o >= &ch_[6].op[0]);
   // The fastest attack rates reach full level at once.
   if (o.rate[kAttack] >= 60) {
     o.env = 0;
@@ -86,7 +90,17 @@ void Ym3812::key_on(Operator& o) {
 void Ym3812::key_off(Operator& o) {
   o.state = kRelease;
   o.half_step = 0;
+  o.clock_held = false;
   wake_envelope(o);
+  // Measured the same way: a key-off in a sample without an envelope clock starts a fast
+  // release at once, with half the step of the next clock taken at the end of the sample.
+  if ((sample_ & 1) && o.rate[kRelease] >= 48 && o.env != 0x1FF) {
+    int step = kRates.rate[o.rate[kRelease]].steps[(eg_counter_ + 1) & 7];
+    if (step >= 2) {
+      o.half_step = static_cast<uint8_t>(step >> 1);
+      half_steps_due_ = true;
+    }
+  }
 }
 
 namespace {
@@ -132,6 +146,10 @@ void Ym3812::envelope_clock() {
 
 // One envelope clock of one operator.
 void Ym3812::step_envelope(Operator& o, uint32_t counter) {
+  if (o.clock_held) {
+    o.clock_held = false;
+    return;
+  }
   EgState st = o.state;
   int env = o.env;
   const RateSteps& rs = kRates.rate[o.rate[st]];

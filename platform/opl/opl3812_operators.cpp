@@ -242,6 +242,20 @@ __attribute__((target("avx2"))) inline __m256i gather16(const uint16_t* table, _
                           _mm256_set1_epi32(0xFFFF));
 }
 
+// The DAC (see dac) of eight sums at once: the exponent counts the powers of two from 512 up
+// that the magnitude reaches.
+__attribute__((target("avx2"))) inline void dac8(const int32_t* sum, int16_t* out) {
+  __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sum));
+  v = _mm256_min_epi32(_mm256_max_epi32(v, _mm256_set1_epi32(-32768)), _mm256_set1_epi32(32767));
+  __m256i magnitude = _mm256_xor_si256(v, _mm256_srai_epi32(v, 31));
+  __m256i e = _mm256_setzero_si256();
+  for (int bit = 9; bit < 15; bit++)
+    e = _mm256_sub_epi32(e, _mm256_cmpgt_epi32(magnitude, _mm256_set1_epi32((1 << bit) - 1)));
+  v = _mm256_sllv_epi32(_mm256_srav_epi32(v, e), e);
+  __m128i packed = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
+}
+
 // Output of eight operators from their wave entries and attenuations (x 8): the signed output
 // entries, widened.
 __attribute__((target("avx2"))) inline __m256i output8(const OplTables& t, __m256i w, __m256i att8) {
@@ -254,6 +268,12 @@ __attribute__((target("avx2"))) inline __m256i output8(const OplTables& t, __m25
 bool Ym3812::avx2_available() {
   static const bool available = __builtin_cpu_supports("avx2");
   return available && shortcuts_allowed_;
+}
+
+__attribute__((target("avx2"))) void Ym3812::dac_block_avx2(const int32_t* sum, int16_t* out, size_t n) {
+  size_t k = 0;
+  for (; k + 8 <= n; k += 8) dac8(sum + k, out + k);
+  for (; k < n; k++) out[k] = dac(sum[k]);
 }
 
 // The melodic loop of a run outside rhythm mode with channels 0-7 side by side in the lanes of
@@ -387,6 +407,16 @@ bool Ym3812::shortcuts_allowed_ = true;
 
 void Ym3812::allow_shortcuts(bool allowed) { shortcuts_allowed_ = allowed; }
 
+void Ym3812::dac_block(const int32_t* sum, int16_t* out, size_t n) {
+#ifdef OPL_HAVE_AVX2_PATH
+  if (avx2_available()) {
+    dac_block_avx2(sum, out, n);
+    return;
+  }
+#endif
+  for (size_t k = 0; k < n; k++) out[k] = dac(sum[k]);
+}
+
 void Ym3812::generate_run(int16_t* out, size_t n) {
   const OplTables& t = opl_tables();
   size_t i = 0;
@@ -517,6 +547,7 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
       noise_steps_ += run;  // the noise only matters in rhythm mode: jumped on when it starts
     } else {
       const bool join_halves = shortcuts_allowed_;
+      int32_t sums[64];  // the mix of each sample, put through the DAC after the run
       for (size_t k = 0; k < run; k++, s++) {
         // Where this sample's envelope step changes no level (most samples), channels 0-2's
         // modulators come out the same before it as after it: each channel goes in one piece.
@@ -562,8 +593,9 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
         else if (half_steps_due_) take_half_steps();
         if (halves) late_modulators(quiet);
         // Rhythm outputs count twice in the mix.
-        if (out) out[i + k] = dac(mix + drums * 2);
+        sums[k] = mix + drums * 2;
       }
+      if (out) dac_block(sums, out + i, run);
     }
     for (auto& c : ch_)
       for (auto& o : c.op) o.phase &= 0x7FFFF;

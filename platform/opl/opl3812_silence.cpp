@@ -126,11 +126,13 @@ void Ym3812::advance_silent(uint64_t samples) {
   }
   // The envelope generator is clocked on even samples; every operator is looked at on the next
   // clock (a silent one does not move, but a decay at full attenuation becomes a sustain).
-  eg_counter_ += static_cast<uint32_t>((from + jump + 1) / 2 - (from + 1) / 2);
+  const uint32_t clocks = static_cast<uint32_t>((from + jump + 1) / 2 - (from + 1) / 2);
+  eg_counter_ += clocks;
   for (auto& c : ch_) {
     for (auto& o : c.op) {
       o.eg_due = eg_counter_ + 1;
       o.half_step = 0;
+      if (clocks) o.clock_held = false;  // the clock it waited for has passed
     }
   }
   eg_next_ = eg_counter_ + 1;

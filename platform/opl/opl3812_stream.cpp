@@ -5,21 +5,27 @@
 
 namespace pc {
 
-bool opl_render_stream(const uint8_t* data, size_t size, double write_us, std::vector<int16_t>* out) {
+bool opl_render_stream(const uint8_t* data, size_t size, double write_us, std::vector<int16_t>* out,
+                       double delay_us) {
   out->clear();
-  return opl_render_stream(data, size, write_us, [out](const int16_t* samples, size_t count) {
-    out->insert(out->end(), samples, samples + count);
-    return true;
-  });
+  return opl_render_stream(
+      data, size, write_us,
+      [out](const int16_t* samples, size_t count) {
+        out->insert(out->end(), samples, samples + count);
+        return true;
+      },
+      delay_us);
 }
 
 bool opl_render_stream(const uint8_t* data, size_t size, double write_us,
-                       const std::function<bool(const int16_t* samples, size_t count)>& sink) {
+                       const std::function<bool(const int16_t* samples, size_t count)>& sink, double delay_us) {
   if (size < 2) return false;
   uint64_t divisor = data[0] | (data[1] << 8);
   if (divisor == 0) divisor = 65536;
   // Chip samples per written register, in microseconds of bus time.
   const double samples_per_write = write_us * 1e-6 * kOplSampleRate;
+  // Chip samples from the end of a wait to the first write after it.
+  const double first_write = delay_us * 1e-6 * kOplSampleRate;
 
   Ym3812 chip;
   uint64_t ticks = 0;          // wait ticks so far
@@ -47,7 +53,7 @@ bool opl_render_stream(const uint8_t* data, size_t size, double write_us,
     }
     // The sample grid puts the write at sample floor(time); the chip's slots take it in at
     // their own turns around that time (some in the sample before).
-    double time = static_cast<double>(wait_sample) + static_cast<double>(writes_after) * samples_per_write;
+    double time = static_cast<double>(wait_sample) + first_write + static_cast<double>(writes_after) * samples_per_write;
     writes_after++;
     generate_to(Ym3812::write_sample(time));
     chip.write(reg, static_cast<uint8_t>(value), time - static_cast<double>(at));

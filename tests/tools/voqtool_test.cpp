@@ -285,9 +285,10 @@ std::vector<BadCase> bad_cases() {
     cases.push_back({"oplrender: a device", {}, {"oplrender", device, "-o", "d.wav"}, 1,
                      std::string("voqtool oplrender: cannot read ") + device + ": not a regular file (a device or a pipe)\n",
                      {}});
-  for (const char* us : {"nan", "inf", "-inf", "1e12", "-1", "3x"})
-    cases.push_back({"oplrender: --write-us", {{"s.bin", stream}}, {"oplrender", "s.bin", "--write-us", us}, 2,
-                     std::string("voqtool oplrender: bad --write-us value '") + us + "'", {}});
+  for (const char* option : {"--write-us", "--write-delay"})
+    for (const char* us : {"nan", "inf", "-inf", "1e12", "-1", "3x"})
+      cases.push_back({"oplrender: a bad write time", {{"s.bin", stream}}, {"oplrender", "s.bin", option, us}, 2,
+                       std::string("voqtool oplrender: bad ") + option + " value '" + us + "'", {}});
   cases.push_back({"oplrender: a VOQ text", {{"SONG.VOQ", "I#N>1,0,11," + stream}}, {"oplrender", "SONG.VOQ"}, 1,
                    "voqtool oplrender: SONG.VOQ is a VOQ text, not a bare register stream (voqtool wav SONG.VOQ plays it)\n", {}});
   cases.push_back({"oplrender: random bytes longer than the limit", {{"r.bin", random_bytes(3000, 5)}},
@@ -458,7 +459,7 @@ TEST_F(ToolInput, HelpAndVersionGoToStandardOutput) {
       {{"trace", "-h"}, {"--keys", "--max-seconds", "out HEX", "cmd K ARGS"}},
       {{"wav", "--help"}, {"-o FILE.wav", "--keys", "--max-seconds", "Default: 600", ".wav", kInPlace}},
       {{"convert", "--help"}, {"-o FILE.VOQ", "--mode 0|1", "Default: 1", "VOQ", kInPlace}},
-      {{"oplrender", "--help"}, {"-o FILE.wav", "--write-us U", "Default: 30.2", "--max-seconds S", "Default: 3600", kInPlace}},
+      {{"oplrender", "--help"}, {"-o FILE.wav", "--write-us U", "Default: 30.2", "--write-delay U", "Default: 0", "--max-seconds S", "Default: 3600", kInPlace}},
       {{"demo", "--help"}, {"-o FILE.png", kInPlace}},
       {{"view", "--help"}, {"--baud"}},
   };

@@ -951,6 +951,8 @@ TEST(Ym3812Output, ShortcutsAndThePlainLoopMakeTheSameSamples) {
     bool rhythm;
     uint16_t channels_off;  // channels keyed off at the start (bit n: channel n)
     uint8_t drums;          // drum keys of register 0xBD
+    bool loud = false;      // every operator at full level, held, channels additive: sums over
+                            // the DAC's whole range, past its clipping
   };
   const Case cases[] = {
       {"melodic, every channel", false, 0x000, 0x00},
@@ -960,6 +962,8 @@ TEST(Ym3812Output, ShortcutsAndThePlainLoopMakeTheSameSamples) {
       {"rhythm, melody off, drums on", true, 0x03F, 0x1F},
       {"rhythm, the bass drum alone", true, 0x1BF, 0x10},
       {"rhythm, the tom-tom alone", true, 0x0FF, 0x04},
+      {"melodic, loud", false, 0x000, 0x00, true},
+      {"rhythm, loud", true, 0x000, 0x1F, true},
   };
   for (const Case& c : cases) {
     for (uint32_t seed = 1; seed <= 8; seed++) {
@@ -968,6 +972,14 @@ TEST(Ym3812Output, ShortcutsAndThePlainLoopMakeTheSameSamples) {
         std::mt19937 rng(seed);
         Ym3812 chip;
         silence::random_state(chip, rng);
+        if (c.loud) {
+          for (int off = 0; off < 0x16; off++) {
+            chip.write(0x20 + off, chip.reg(0x20 + off) | 0x20);
+            chip.write(0x40 + off, 0x00);
+            chip.write(0x60 + off, 0xF0);
+          }
+          for (int ch = 0; ch < 9; ch++) chip.write(0xC0 + ch, 0x01);
+        }
         chip.write(0xBD, (chip.reg(0xBD) & 0xC0) | (c.rhythm ? 0x20 | c.drums : 0));
         for (int ch = 0; ch < 9; ch++)
           if (c.channels_off >> ch & 1) chip.write(0xB0 + ch, chip.reg(0xB0 + ch) & 0x1F);

@@ -5,9 +5,8 @@
 //   and steady part, and the end of its release into silence;
 // - rhythm mode with two melodic notes: the bass drum (attacks that are not instant, keyed from
 //   silence) under the notes, and the hi-hat (noise, instant attack) keyed alone;
-// - channel 0 at full feedback with loud modulators, where a sample's difference in what the
-//   modulator sees grows into a different sound: a note's decay, a modulator level written in
-//   a release, and the connection switched to additive there.
+// - full feedback with loud modulators, where a sample's difference in what a modulator sees
+//   grows into a different sound: channel 0 alone, and the start of a song.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -100,19 +99,28 @@ TEST(DieProbeSilence, ReleasedNoteEndsInExactZero) {
 }
 
 // Feedback 7 with a loud modulator is chaotic: these windows match the die only if the
-// modulator of channel 0 takes each envelope step, level write and connection change at the
-// die's sample.
-TEST(DieFullFeedback, ChaoticModulatorFollowsTheDie) {
+// modulators take each envelope step, level write, connection change and key edge at the die's
+// sample. full_feedback: channel 0 alone (a note's decay, a modulator level written in a
+// release, the connection switched to additive there); song_feedback: the first 2.5 s of a
+// song with feedback-7 instruments on channels 0, 1, 4 and 5 (a fast release keyed off in a
+// sample without an envelope clock, a note keyed off and on again within three samples, a
+// key-on in a sample with one).
+TEST(DieFullFeedback, ChaoticModulatorsFollowTheDie) {
   struct Case {
+    const char* stream;
     const char* file;
     size_t die_start;  // die sample index of the window's first sample
   };
-  std::vector<uint8_t> stream = read_bytes(golden("full_feedback.bin"));
-  ASSERT_FALSE(stream.empty());
-  std::vector<int16_t> ours;
-  ASSERT_TRUE(pc::opl_render_stream(stream.data(), stream.size(), 30.2, &ours));
-  for (Case c : {Case{"full_feedback_die_decay.s16", 0}, Case{"full_feedback_die_level_write.s16", 49700},
-                 Case{"full_feedback_die_connection_write.s16", 99410}}) {
+  for (Case c : {Case{"full_feedback.bin", "full_feedback_die_decay.s16", 0},
+                 Case{"full_feedback.bin", "full_feedback_die_level_write.s16", 49700},
+                 Case{"full_feedback.bin", "full_feedback_die_connection_write.s16", 99410},
+                 Case{"song_feedback.bin", "song_feedback_die_release.s16", 55600},
+                 Case{"song_feedback.bin", "song_feedback_die_retrigger.s16", 74200},
+                 Case{"song_feedback.bin", "song_feedback_die_key_on.s16", 118200}}) {
+    std::vector<uint8_t> stream = read_bytes(golden(c.stream));
+    ASSERT_FALSE(stream.empty()) << c.stream;
+    std::vector<int16_t> ours;
+    ASSERT_TRUE(pc::opl_render_stream(stream.data(), stream.size(), 30.2, &ours));
     std::vector<int16_t> die = read_samples(golden(c.file));
     ASSERT_FALSE(die.empty()) << c.file;
     ASSERT_GE(ours.size(), c.die_start + die.size() - kDieLatency);
