@@ -19,7 +19,12 @@ long load_buffer_bytes(const char* name) {
   bool failed = std::ferror(f) != 0;
   std::fclose(f);
   if (failed) return -2;
-  std::memcpy(filebuffer, load_staging, n);
+  return load_buffer_memory(load_staging, n);
+}
+
+long load_buffer_memory(const unsigned char* data, size_t n) {
+  if (n > kFileBufferSize) n = kFileBufferSize;
+  std::memcpy(filebuffer, data, n);
   end_of_buffer = static_cast<uint32_t>(n);
   return static_cast<long>(n);
 }

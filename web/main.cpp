@@ -7,6 +7,7 @@
 #include <string>
 
 #include "buffer/cmd_buffer.h"
+#include "buffer/file_io.h"
 #include "platform/host/host_web.h"
 #include "platform/machine/dos.h"
 #include "platform/machine/machine.h"
@@ -35,17 +36,16 @@ void load_error(const char* message) { pc::web_tell_page((std::string("error:") 
 
 }  // namespace
 
-// Replays the file at `path` (in the module's file system) with the line at `bits_per_second`
-// (0 instant). Returns 1 when the file cannot be replayed; otherwise it never returns.
-extern "C" int voq_page_view(const char* path, uint32_t bits_per_second) {
+// Replays the file whose `length` bytes the page has put at `bytes` (at most what the editor's
+// Load takes, and one more when the file went on beyond that) with the line at
+// `bits_per_second` (0 instant). Returns 1 when the file cannot be replayed; otherwise it never
+// returns. The module has no file system: the page hands the file over in memory.
+extern "C" int voq_page_view(const uint8_t* bytes, uint32_t length, uint32_t bits_per_second) {
   pc::MachineConfig config;
   config.time = pc::TimeMode::Virtual;
   config.backend = pc::Backend::Web;
   pc::machine_reset(config);
-  if (!voqbrush::voq_load_file(path)) {
-    load_error("Error opening file");
-    return 1;
-  }
+  voqbrush::load_buffer_memory(bytes, length);
   if (voqbrush::end_of_buffer == 0) {
     load_error("READ Error 0 bytes loaded!");
     return 1;

@@ -255,7 +255,9 @@
     }
     if (host.stopped) return;  // another file was opened meanwhile
     host.mod = mod;
-    mod.FS.writeFile("/file.voq", bytes);
+    // The file goes to the machine in its memory (the module has no file system).
+    const at = mod._malloc(Math.max(1, bytes.length));
+    mod.HEAPU8.set(bytes, at);
     viewer.running = true;
     viewer.startedMs = performance.now();
     setState("replaying");
@@ -264,7 +266,7 @@
       showError(name + " holds no VOQ command (no \"I#\" in it), so it shows as plain text. " +
         "Open a VOQ file, such as one saved by voqbrush or written by fmconv.");
     }
-    mod.ccall("voq_page_view", "number", ["string", "number"], ["/file.voq", Number(speedControl.value)], { async: true })
+    mod.ccall("voq_page_view", "number", ["number", "number", "number"], [at, bytes.length, Number(speedControl.value)], { async: true })
       .then(() => {
         // It returns only when the file could not be loaded (the program said why).
         if (host !== current) return;

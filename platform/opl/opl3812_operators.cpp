@@ -473,7 +473,7 @@ void Ym3812::generate_run(int16_t* out, size_t n) {
     // are silent. In rhythm mode it does not pay: with six channels and the bass drum and
     // tom-tom in its lanes it took 1.2-1.4x the plain loop's time (its table gathers cost more
     // than the loads of the plain loop, and its feedback chain runs through two of them).
-    bool vector_loop = false;
+    [[maybe_unused]] bool vector_loop = false;  // only read where the vector path is built
 #ifdef OPL_HAVE_AVX2_PATH
     if (!rhythm_ && __builtin_popcount(quiet) <= whole_channels / 2 && avx2_available()) {
       vector_loop = true;

@@ -7,7 +7,8 @@ with an empty cache (a new browser with a new empty profile for every run, so th
 page's files nor the compiled module are kept from a run before) and warm (one browser that
 loads the page again and again, its cache and compiled code kept).
 
-usage: measure_page.py --site DIR [--against OLD_DIR]... --voqtool PATH FILE [--runs N]
+usage: measure_page.py --site DIR [--against OLD_DIR]... --voqtool PATH [--voqtool-against OLD_PATH]...
+                       FILE [--runs N]
 """
 import argparse
 import gzip
@@ -29,6 +30,8 @@ def main():
     ap.add_argument("--against", action="append", default=[],
                     help="another site folder (an older build) timed in the same runs, interleaved")
     ap.add_argument("--voqtool", required=True)
+    ap.add_argument("--voqtool-against", action="append", default=[],
+                    help="another voqtool (an older build) whose render is timed in the same runs")
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("file")
     args = ap.parse_args()
@@ -52,11 +55,13 @@ def main():
     for i, site in enumerate(sites):
         os.symlink(os.path.abspath(site), os.path.join(work, "site%d" % i))
     shutil.copyfile(args.file, os.path.join(work, "files", "f.voq"))
-    native = []
+    tools = [args.voqtool] + args.voqtool_against
+    natives = [[] for _ in tools]
     for _ in range(args.runs):
-        t = time.perf_counter()
-        subprocess.run([args.voqtool, "render", args.file, "-o", os.path.join(work, "f.png")], check=True)
-        native.append((time.perf_counter() - t) * 1000)
+        for i, tool in enumerate(tools):
+            t = time.perf_counter()
+            subprocess.run([tool, "render", args.file, "-o", os.path.join(work, "f.png")], check=True)
+            natives[i].append((time.perf_counter() - t) * 1000)
 
     server = page.serve(work)
     urls = ["http://127.0.0.1:%d/site%d/index.html?file=../files/f.voq" % (server.server_address[1], i)
@@ -85,17 +90,19 @@ def main():
 
     def runs(times):
         return ", ".join("%.0f" % t for t in times)
-    print("native voqtool render: median %.1f ms, best %.1f ms (runs %s)"
-          % (statistics.median(native), min(native), runs(native)))
+    for tool, native in zip(tools, natives):
+        print("native %s render: median %.1f ms, best %.1f ms (runs %s)"
+              % (tool, statistics.median(native), min(native), runs(native)))
     for i, site in enumerate(sites):
         print(site)
         for what, times in (("empty cache", cold[i]), ("warm cache", warm[i])):
             print("  page, %s, load to first complete picture: median %.1f ms, best %.1f ms (runs %s)"
                   % (what, statistics.median(times), min(times), runs(times)))
-        for what, times in (("empty cache", cold[i]), ("warm cache", warm[i])):
-            print("  ratio page / native, %s: median %.2f, best %.2f%s"
-                  % (what, statistics.median(times) / statistics.median(native), min(times) / min(native),
-                     " (goal: at most 2.5)" if what == "empty cache" else ""))
+        for tool, native in zip(tools, natives):
+            for what, times in (("empty cache", cold[i]), ("warm cache", warm[i])):
+                print("  ratio page / %s render, %s: median %.2f, best %.2f%s"
+                      % (tool, what, statistics.median(times) / statistics.median(native), min(times) / min(native),
+                         " (goal: at most 2.5)" if what == "empty cache" else ""))
     return 0
 
 
