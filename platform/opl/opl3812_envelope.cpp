@@ -85,6 +85,16 @@ void Ym3812::key_on(Operator& o) {
     o.state = kDecay;
   } else {
     o.state = kAttack;
+    // Measured the same way: in rhythm mode the bass drum's carrier keyed in a sample without an
+    // envelope clock takes the second half of that clock's step at the end of the sample, as if
+    // it had been attacking since the clock (a fast attack only: slower ones do not split).
+    if (rhythm_ && (sample_ & 1) && &o == &ch_[6].op[1] && o.rate[kAttack] >= 48) {
+      int step = kRates.rate[o.rate[kAttack]].steps[eg_counter_ & 7];
+      if (step >= 2) {
+        o.half_step = static_cast<uint8_t>(step >> 1);
+        half_steps_due_ = true;
+      }
+    }
   }
 }
 

@@ -1,10 +1,12 @@
-// Our YM3812 against renders of the die model. golden/ holds two register streams and windows of
+// Our YM3812 against renders of the die model. golden/ holds register streams and windows of
 // the die's output for them:
 // - one probe note (a half-sine modulator at total level 0x10 modulating a sine carrier,
 //   modulator MULT 6, carrier MULT 3, channel 0) held for 1.5 s and released: the note's start
 //   and steady part, and the end of its release into silence;
 // - rhythm mode with two melodic notes: the bass drum (attacks that are not instant, keyed from
 //   silence) under the notes, and the hi-hat (noise, instant attack) keyed alone;
+// - the drums of a song alone: the attack of a bass drum keyed in a sample without an envelope
+//   clock;
 // - full feedback with loud modulators, where a sample's difference in what a modulator sees
 //   grows into a different sound: channel 0 alone, and the start of a song.
 #include <gtest/gtest.h>
@@ -133,21 +135,27 @@ TEST(DieFullFeedback, ChaoticModulatorsFollowTheDie) {
   }
 }
 
-// The drums with the melodic notes under them, at the same lag as the melody: the hi-hat, whose
+// The drums at the same lag as the melody, with the melodic notes under them: the hi-hat, whose
 // phase mixes the cymbal's phase bits and the noise register's, sample for sample; the bass
 // drum nearly so: its carrier's attack level for level (it shows each at once), what is left
-// within a few units, and at the die's level.
+// within a few units, and at the die's level. A song's bass drum keyed in a sample without an
+// envelope clock (its carrier then takes the second half of that clock's step) starts at the
+// die's level: a sample's difference in that step puts its attack 1.5 dB lower.
 TEST(DieRhythm, DrumsLineUpWithTheMelodyAsOnTheDie) {
   struct Case {
+    const char* stream;
     const char* file;
     size_t die_start;    // die sample index of the window's first sample
     double min_same;     // share of identical samples
+    double max_level_db; // level against the die's
   };
-  std::vector<uint8_t> stream = read_bytes(golden("rhythm_drums.bin"));
-  ASSERT_FALSE(stream.empty());
-  std::vector<int16_t> ours;
-  ASSERT_TRUE(pc::opl_render_stream(stream.data(), stream.size(), 30.2, &ours));
-  for (Case c : {Case{"rhythm_die_hi_hat.s16", 10924, 1.0}, Case{"rhythm_die_bass_drum.s16", 307, 0.94}}) {
+  for (Case c : {Case{"rhythm_drums.bin", "rhythm_die_hi_hat.s16", 10924, 1.0, 0.05},
+                 Case{"rhythm_drums.bin", "rhythm_die_bass_drum.s16", 307, 0.94, 0.05},
+                 Case{"song_drums.bin", "song_drums_die_bass_drum.s16", 571575, 0.3, 0.5}}) {
+    std::vector<uint8_t> stream = read_bytes(golden(c.stream));
+    ASSERT_FALSE(stream.empty()) << c.stream;
+    std::vector<int16_t> ours;
+    ASSERT_TRUE(pc::opl_render_stream(stream.data(), stream.size(), 30.2, &ours));
     std::vector<int16_t> die = read_samples(golden(c.file));
     ASSERT_FALSE(die.empty()) << c.file;
     size_t from = c.die_start - kDieLatency;
@@ -160,7 +168,7 @@ TEST(DieRhythm, DrumsLineUpWithTheMelodyAsOnTheDie) {
       e_ours += double(ours[from + i]) * ours[from + i];
     }
     EXPECT_GE(double(same) / die.size(), c.min_same) << c.file << ": " << same << " of " << die.size();
-    EXPECT_NEAR(10 * std::log10(e_ours / e_die), 0.0, 0.05) << c.file << ": level against the die, dB";
+    EXPECT_NEAR(10 * std::log10(e_ours / e_die), 0.0, c.max_level_db) << c.file << ": level against the die, dB";
   }
 }
 
