@@ -200,9 +200,18 @@ class Ym3812 {
   void envelope_clock();
   // An envelope clock: most change nothing and only count.
   void idle_or_envelope_clock() {
-    if (static_cast<int32_t>(eg_next_ - (eg_counter_ + 1)) > 0) eg_counter_++;
+    if (static_cast<int32_t>(eg_next_ - (eg_counter_ + 1)) > 0) count_envelope_clocks(1);
     else envelope_clock();
   }
+  // Counts clocks on the envelope counter and on the skipping count (see eg_skipped_).
+  void count_envelope_clocks(uint32_t clocks);
+  // Whether an operator's envelope goes by the skipping count (see eg_skipped_).
+  bool on_skipping_count(const Operator& o) const { return !(rhythm_ && &o >= &ch_[6].op[0]); }
+  // The count an operator's envelope goes by at counter, and at the next clock.
+  uint32_t envelope_count(const Operator& o, uint32_t counter) const {
+    return on_skipping_count(o) ? counter + eg_skipped_ : counter;
+  }
+  uint32_t next_envelope_count(const Operator& o) const;
   void step_envelope(Operator& o, uint32_t counter);
   void take_half_steps();
   void take_pending_levels();
@@ -255,6 +264,11 @@ class Ym3812 {
   OplTimers timers_;       // timers and status flags
   uint64_t sample_;        // samples generated since reset: drives the LFOs and prescalers
   uint32_t eg_counter_;    // envelope clock counter (one count every other sample)
+  // Multiples of 2^18 that the count of every operator but the rhythm drums has passed over
+  // (it goes from one below to one above in a clock): that count is eg_counter_ + eg_skipped_.
+  // Measured against the renders of the die model: from the 2^18th clock on, melodic envelopes
+  // step a clock earlier than a plain count gives; the rhythm drums do not.
+  uint32_t eg_skipped_;
   uint32_t eg_next_;       // earliest eg_due of all operators: clocks before it change nothing
   bool half_steps_due_;    // some operator takes the second half of its step at the next sample
   bool levels_pending_;    // some operator of channels 6-8 has a new level for the next sample

@@ -10,7 +10,9 @@
 // carrier in its attack. The modulators of channels 0-2 are computed after the sample's envelope
 // step (see generate_run), so they show a new level a sample before their carriers do; only the
 // steps of rates 48 and up reach them at the same sample as the carriers (measured the same way:
-// a fast release).
+// a fast release). Every operator but the rhythm drums goes by a count of clocks that passes
+// over each multiple of 2^18 (measured the same way: from the 2^18th clock on, 10.5 s after a
+// reset, the melodic envelopes step a clock earlier than a plain count gives).
 #include "platform/opl/opl3812.h"
 
 namespace pc {
@@ -106,7 +108,7 @@ void Ym3812::key_off(Operator& o) {
   // Measured the same way: a key-off in a sample without an envelope clock starts a fast
   // release at once, with half the step of the next clock taken at the end of the sample.
   if ((sample_ & 1) && o.rate[kRelease] >= 48 && o.env != 0x1FF) {
-    int step = kRates.rate[o.rate[kRelease]].steps[(eg_counter_ + 1) & 7];
+    int step = kRates.rate[o.rate[kRelease]].steps[next_envelope_count(o) & 7];
     if (step >= 2) {
       o.half_step = static_cast<uint8_t>(step >> 1);
       half_steps_due_ = true;
@@ -121,14 +123,31 @@ inline int32_t clocks_until(uint32_t c, uint32_t d) { return static_cast<int32_t
 // An operator that only a key or a register write can change: due again after half the
 // counter's range, which is harmless (a visit is never wrong, only a missed one would be).
 constexpr uint32_t kIdleClocks = 0x7FFFFFFF;
+// The skipping count passes over each multiple of this.
+constexpr uint32_t kSkipPeriod = 1u << 18;
 
 }  // namespace
+
+void Ym3812::count_envelope_clocks(uint32_t clocks) {
+  // The clock at which the skipping count would next reach a multiple of 2^18 (it goes to the
+  // one above instead), and after it one every 2^18 - 1 clocks.
+  const uint32_t to_skip = kSkipPeriod - ((eg_counter_ + eg_skipped_) & (kSkipPeriod - 1));
+  eg_counter_ += clocks;
+  if (clocks >= to_skip) eg_skipped_ += 1 + (clocks - to_skip) / (kSkipPeriod - 1);
+}
+
+uint32_t Ym3812::next_envelope_count(const Operator& o) const {
+  uint32_t next = envelope_count(o, eg_counter_) + 1;
+  if (on_skipping_count(o) && !(next & (kSkipPeriod - 1))) next++;  // a multiple is passed over
+  return next;
+}
 
 // Each operator notes the next clock at which it can change (a step of its rate is due, or a
 // stage change is pending); the clocks in between are skipped, for the whole chip while no
 // operator is due. Keys and register writes wake an operator at once.
 void Ym3812::envelope_clock() {
-  uint32_t counter = ++eg_counter_;
+  count_envelope_clocks(1);
+  uint32_t counter = eg_counter_;
   if (clocks_until(counter, eg_next_) > 0) return;
   uint32_t next = counter + kIdleClocks;
   for (auto& c : ch_) {
@@ -137,7 +156,7 @@ void Ym3812::envelope_clock() {
         if (clocks_until(next, o.eg_due) < 0) next = o.eg_due;
         continue;
       }
-      step_envelope(o, counter);
+      step_envelope(o, envelope_count(o, counter));
       // When this operator can next change.
       EgState st = o.state;
       uint32_t due;
@@ -146,7 +165,10 @@ void Ym3812::envelope_clock() {
       } else if ((st == kRelease && o.env == 0x1FF) || o.rate[st] == 0) {
         due = counter + kIdleClocks;  // silent after release, or a frozen rate: nothing moves
       } else {
-        due = (counter | kRates.rate[o.rate[st]].mask) + 1;  // the next step of the rate
+        // The next step of the rate. A skipping count reaches it no sooner than a plain one:
+        // the only multiple of 2^18 it can pass on the way is the step's own count.
+        const uint32_t count = envelope_count(o, counter);
+        due = counter + ((count | kRates.rate[o.rate[st]].mask) + 1 - count);
       }
       o.eg_due = due;
       if (clocks_until(next, due) < 0) next = due;

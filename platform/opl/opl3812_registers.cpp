@@ -127,6 +127,7 @@ void Ym3812::reset() {
   timers_.reset();
   sample_ = 0;
   eg_counter_ = 4;
+  eg_skipped_ = 0;
   eg_next_ = eg_counter_;
   half_steps_due_ = false;
   levels_pending_ = false;

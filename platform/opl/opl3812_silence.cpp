@@ -127,7 +127,7 @@ void Ym3812::advance_silent(uint64_t samples) {
   // The envelope generator is clocked on even samples; every operator is looked at on the next
   // clock (a silent one does not move, but a decay at full attenuation becomes a sustain).
   const uint32_t clocks = static_cast<uint32_t>((from + jump + 1) / 2 - (from + 1) / 2);
-  eg_counter_ += clocks;
+  count_envelope_clocks(clocks);
   for (auto& c : ch_) {
     for (auto& o : c.op) {
       o.eg_due = eg_counter_ + 1;

@@ -8,7 +8,8 @@
 // - the drums of a song alone: the attack of a bass drum keyed in a sample without an envelope
 //   clock;
 // - full feedback with loud modulators, where a sample's difference in what a modulator sees
-//   grows into a different sound: channel 0 alone, and the start of a song.
+//   grows into a different sound: channel 0 alone, and the start of a song;
+// - envelope sweeps (attack, decay, sustain, release, key scaling, retriggers) over 24 s.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,6 +41,24 @@ std::vector<int16_t> read_samples(const std::string& path) {
 // The die's output comes this many samples after ours (its output pipeline): die sample
 // i + kDieLatency is our sample i.
 constexpr size_t kDieLatency = 2;
+
+// Renders a register stream (writes 30.2 us apart) and expects the window of the die's output
+// that starts at die sample die_start, sample for sample.
+void expect_same_as_die(const char* stream_file, const char* file, size_t die_start) {
+  std::vector<uint8_t> stream = read_bytes(golden(stream_file));
+  ASSERT_FALSE(stream.empty()) << stream_file;
+  std::vector<int16_t> ours;
+  ASSERT_TRUE(pc::opl_render_stream(stream.data(), stream.size(), 30.2, &ours));
+  std::vector<int16_t> die = read_samples(golden(file));
+  ASSERT_FALSE(die.empty()) << file;
+  ASSERT_GE(ours.size(), die_start + die.size() - kDieLatency);
+  // The window's first samples come before our render's start when die_start is 0.
+  size_t first_difference = die.size();
+  for (size_t i = kDieLatency; i < die.size() && first_difference == die.size(); i++)
+    if (ours[die_start + i - kDieLatency] != die[i]) first_difference = i;
+  EXPECT_EQ(first_difference, die.size()) << file << ": first difference at die sample "
+                                           << die_start + first_difference;
+}
 
 struct Window {
   const char* name;
@@ -118,21 +137,14 @@ TEST(DieFullFeedback, ChaoticModulatorsFollowTheDie) {
                  Case{"full_feedback.bin", "full_feedback_die_connection_write.s16", 99410},
                  Case{"song_feedback.bin", "song_feedback_die_release.s16", 55600},
                  Case{"song_feedback.bin", "song_feedback_die_retrigger.s16", 74200},
-                 Case{"song_feedback.bin", "song_feedback_die_key_on.s16", 118200}}) {
-    std::vector<uint8_t> stream = read_bytes(golden(c.stream));
-    ASSERT_FALSE(stream.empty()) << c.stream;
-    std::vector<int16_t> ours;
-    ASSERT_TRUE(pc::opl_render_stream(stream.data(), stream.size(), 30.2, &ours));
-    std::vector<int16_t> die = read_samples(golden(c.file));
-    ASSERT_FALSE(die.empty()) << c.file;
-    ASSERT_GE(ours.size(), c.die_start + die.size() - kDieLatency);
-    // The window's first samples come before our render's start when die_start is 0.
-    size_t first_difference = die.size();
-    for (size_t i = kDieLatency; i < die.size() && first_difference == die.size(); i++)
-      if (ours[c.die_start + i - kDieLatency] != die[i]) first_difference = i;
-    EXPECT_EQ(first_difference, die.size()) << c.file << ": first difference at die sample "
-                                             << c.die_start + first_difference;
-  }
+                 Case{"song_feedback.bin", "song_feedback_die_key_on.s16", 118200}})
+    expect_same_as_die(c.stream, c.file, c.die_start);
+}
+
+// Envelope sweeps over 24 s: past the envelope counter's 2^18th clock (10.5 s) the melodic
+// envelopes step a clock earlier than a plain count of clocks gives, as on the die.
+TEST(DieEnvelopes, StepsPastTheCountersTwoToTheEighteenthClockComeWhenTheDiesDo) {
+  expect_same_as_die("envelope_sweeps.bin", "envelope_sweeps_die_after_2_18_clocks.s16", 556700);
 }
 
 // The drums at the same lag as the melody, with the melodic notes under them: the hi-hat, whose
