@@ -200,8 +200,13 @@ class Ym3812 {
   void envelope_clock();
   // An envelope clock: most change nothing and only count.
   void idle_or_envelope_clock() {
-    if (static_cast<int32_t>(eg_next_ - (eg_counter_ + 1)) > 0) count_envelope_clocks(1);
+    if (static_cast<int32_t>(eg_next_ - (eg_counter_ + 1)) > 0) count_envelope_clock();
     else envelope_clock();
+  }
+  // One clock on the envelope counter and on the skipping count (see eg_skipped_).
+  void count_envelope_clock() {
+    eg_counter_++;
+    if (!((eg_counter_ + eg_skipped_) & 0x3FFFF)) eg_skipped_++;
   }
   // Counts clocks on the envelope counter and on the skipping count (see eg_skipped_).
   void count_envelope_clocks(uint32_t clocks);

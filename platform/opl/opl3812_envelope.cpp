@@ -124,7 +124,7 @@ inline int32_t clocks_until(uint32_t c, uint32_t d) { return static_cast<int32_t
 // counter's range, which is harmless (a visit is never wrong, only a missed one would be).
 constexpr uint32_t kIdleClocks = 0x7FFFFFFF;
 // The skipping count passes over each multiple of this.
-constexpr uint32_t kSkipPeriod = 1u << 18;
+constexpr uint32_t kSkipPeriod = 1u << 18;  // as in count_envelope_clock
 
 }  // namespace
 
@@ -146,7 +146,7 @@ uint32_t Ym3812::next_envelope_count(const Operator& o) const {
 // stage change is pending); the clocks in between are skipped, for the whole chip while no
 // operator is due. Keys and register writes wake an operator at once.
 void Ym3812::envelope_clock() {
-  count_envelope_clocks(1);
+  count_envelope_clock();
   uint32_t counter = eg_counter_;
   if (clocks_until(counter, eg_next_) > 0) return;
   uint32_t next = counter + kIdleClocks;
