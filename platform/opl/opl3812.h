@@ -206,7 +206,7 @@ class Ym3812 {
   // One clock on the envelope counter and on the skipping count (see eg_skipped_).
   void count_envelope_clock() {
     eg_counter_++;
-    if (!((eg_counter_ + eg_skipped_) & 0x3FFFF)) eg_skipped_++;
+    if (!((eg_counter_ + eg_skipped_) & (kSkipPeriod - 1))) eg_skipped_++;
   }
   // Counts clocks on the envelope counter and on the skipping count (see eg_skipped_).
   void count_envelope_clocks(uint32_t clocks);
@@ -274,6 +274,8 @@ class Ym3812 {
   // Measured against the renders of the die model: from the 2^18th clock on, melodic envelopes
   // step a clock earlier than a plain count gives; the rhythm drums do not.
   uint32_t eg_skipped_;
+  // The skipping count passes over each multiple of this.
+  static constexpr uint32_t kSkipPeriod = 1u << 18;
   uint32_t eg_next_;       // earliest eg_due of all operators: clocks before it change nothing
   bool half_steps_due_;    // some operator takes the second half of its step at the next sample
   bool levels_pending_;    // some operator of channels 6-8 has a new level for the next sample

@@ -123,8 +123,6 @@ inline int32_t clocks_until(uint32_t c, uint32_t d) { return static_cast<int32_t
 // An operator that only a key or a register write can change: due again after half the
 // counter's range, which is harmless (a visit is never wrong, only a missed one would be).
 constexpr uint32_t kIdleClocks = 0x7FFFFFFF;
-// The skipping count passes over each multiple of this.
-constexpr uint32_t kSkipPeriod = 1u << 18;  // as in count_envelope_clock
 
 }  // namespace
 

@@ -8,7 +8,6 @@ usage: web_editor_test.py --site DIR --voqtool PATH --work DIR SCRIPT...
 Each SCRIPT (in the `voqtool edit` format) must save OUT.VOQ. Exit status 0 when every check
 passes, 1 otherwise, 77 when Chromium or the page is missing.
 """
-import argparse
 import json
 import os
 import shlex
@@ -118,26 +117,17 @@ class EditorPage:
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--site", required=True)
-    ap.add_argument("--voqtool", required=True)
-    ap.add_argument("--work", required=True)
-    ap.add_argument("--chromium", default=shutil.which("chromium") or "")
+    ap = page.page_arguments()
     ap.add_argument("scripts", nargs="+")
     args = ap.parse_args()
-    if not args.chromium or not os.path.exists(os.path.join(args.site, "voqedit.wasm")):
-        print("skipped: Chromium or the editor page's build is missing")
+    if not page.can_run(args, "voqedit.wasm", "the editor page"):
         return page.SKIP
 
     work = args.work
-    shutil.rmtree(work, ignore_errors=True)
-    files = os.path.join(work, "files")
-    os.makedirs(files)
-    os.symlink(os.path.abspath(args.site), os.path.join(work, "site"))
+    files = page.fresh_work(args.site, work)
     downloads = os.path.join(work, "downloads")
     os.makedirs(downloads)
-    lines_voq = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fuzz", "corpus", "lines.voq")
-    shutil.copyfile(lines_voq, os.path.join(files, "lines.voq"))
+    shutil.copyfile(page.LINES_VOQ, os.path.join(files, "lines.voq"))
 
     server = page.serve(work)
     url = "http://127.0.0.1:%d/site/edit.html" % server.server_address[1]
@@ -207,12 +197,12 @@ def main():
                      'type "copy.voq\\r"', 'wait 500']
         EditorPage(browser).play(load_save)
         got = downloaded("copy.voq")
-        check(got == open(lines_voq, "rb").read(), "Load lines.voq, Save copy.voq: downloaded %r" % (got and got[:60]))
+        check(got == open(page.LINES_VOQ, "rb").read(), "Load lines.voq, Save copy.voq: downloaded %r" % (got and got[:60]))
         check(browser.wait_for("%s.files().includes('copy.voq')" % E, 10), "copy.voq is not in the folder")
         # The list's buttons: Download gives the file, Delete takes it out of the folder for good.
         clear_downloads()
         browser.click("#files button[title='Download lines.voq']")
-        check(downloaded("lines.voq") == open(lines_voq, "rb").read(), "the list's Download: lines.voq not downloaded")
+        check(downloaded("lines.voq") == open(page.LINES_VOQ, "rb").read(), "the list's Download: lines.voq not downloaded")
         browser.click("#files button[title='Delete copy.voq from the folder']")
         check(browser.wait_for("!%s.files().includes('copy.voq')" % E, 10), "the list's Delete: copy.voq is still there")
         time.sleep(0.5)  # the folder is written to IndexedDB

@@ -298,22 +298,47 @@ def drop_url(browser, url, name):
                      % (json.dumps(url), json.dumps(name)))
 
 
-def main():
+# The line drawing of the fuzz corpus: a small picture the page tests open.
+LINES_VOQ = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fuzz", "corpus", "lines.voq")
+
+
+def page_arguments(with_voqtool=True):
+    """The options of every page test: the built site, a work folder, Chromium, and voqtool."""
     ap = argparse.ArgumentParser()
     ap.add_argument("--site", required=True)
-    ap.add_argument("--voqtool", required=True)
+    if with_voqtool:
+        ap.add_argument("--voqtool", required=True)
     ap.add_argument("--work", required=True)
     ap.add_argument("--chromium", default=shutil.which("chromium") or "")
+    return ap
+
+
+def can_run(args, module, what):
+    """Whether Chromium and the page's module are there; says why the test is skipped if not."""
+    if args.chromium and os.path.exists(os.path.join(args.site, module)):
+        return True
+    print("skipped: Chromium or %s's build is missing" % what)
+    return False
+
+
+def fresh_work(site, work):
+    """Empties the work folder and makes in it files/ (returned) and site/, a link to the site."""
+    shutil.rmtree(work, ignore_errors=True)
+    files = os.path.join(work, "files")
+    os.makedirs(files)
+    os.symlink(os.path.abspath(site), os.path.join(work, "site"))
+    return files
+
+
+def main():
+    ap = page_arguments()
     ap.add_argument("files", nargs="*")
     args = ap.parse_args()
-    if not args.chromium or not os.path.exists(os.path.join(args.site, "voqweb.wasm")):
-        print("skipped: Chromium or the page's build is missing")
+    if not can_run(args, "voqweb.wasm", "the page"):
         return SKIP
 
     work = args.work
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(os.path.join(work, "files"))
-    os.symlink(os.path.abspath(args.site), os.path.join(work, "site"))
+    fresh_work(args.site, work)
     pictures = []
     for f in args.files:
         dst = os.path.join(work, "files", os.path.basename(f))

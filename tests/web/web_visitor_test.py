@@ -7,11 +7,9 @@ tab, and how it looks at 390 and 1920 pixels wide (screenshots kept in the work 
 usage: web_visitor_test.py --site DIR --work DIR
 Exit status 0 when every check passes, 1 otherwise, 77 when Chromium or the page is missing.
 """
-import argparse
 import json
 import os
 import random
-import shutil
 import sys
 import time
 
@@ -23,22 +21,14 @@ V = "window.voqViewer"
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--site", required=True)
-    ap.add_argument("--work", required=True)
-    ap.add_argument("--chromium", default=shutil.which("chromium") or "")
-    args = ap.parse_args()
-    if not args.chromium or not os.path.exists(os.path.join(args.site, "voqweb.wasm")):
-        print("skipped: Chromium or the page's build is missing")
+    args = page.page_arguments(with_voqtool=False).parse_args()
+    if not page.can_run(args, "voqweb.wasm", "the page"):
         return page.SKIP
 
     work = args.work
-    shutil.rmtree(work, ignore_errors=True)
-    files = os.path.join(work, "files")
-    os.makedirs(files)
-    os.symlink(os.path.abspath(args.site), os.path.join(work, "site"))
-    lines = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fuzz", "corpus",
-                              "lines.voq"), "rb").read()
+    files = page.fresh_work(args.site, work)
+    with open(page.LINES_VOQ, "rb") as f:
+        lines = f.read()
 
     def write(name, data):
         with open(os.path.join(files, name), "wb") as f:
